@@ -1,0 +1,43 @@
+# Reads the settings of the build and turns them into compile-time constants.
+if(NOT KORVEL_CONFIG OR NOT EXISTS "${KORVEL_CONFIG}")
+    message(FATAL_ERROR "KORVEL_CONFIG must name the settings file of the build (config/local.json)")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${KORVEL_CONFIG}")
+file(READ "${KORVEL_CONFIG}" _korvel_settings)
+
+string(JSON KORVEL_PROFILE GET "${_korvel_settings}" profile)
+string(JSON KORVEL_DESKTOP_ORIGIN GET "${_korvel_settings}" desktopOrigin)
+string(JSON KORVEL_MANIFEST_URL GET "${_korvel_settings}" updater manifestUrl)
+string(JSON KORVEL_PUBLIC_KEY GET "${_korvel_settings}" updater publicKey)
+
+# Without a configured key (the local profile) the build makes its own key pair, so the
+# local update feed can be signed while no secret key ever enters the repository.
+set(KORVEL_UPDATE_KEY_DIR "${CMAKE_BINARY_DIR}/update-key")
+if(KORVEL_PUBLIC_KEY STREQUAL "")
+    if(NOT KORVEL_PROFILE STREQUAL "local")
+        message(FATAL_ERROR "updater.publicKey is empty in a '${KORVEL_PROFILE}' build")
+    endif()
+    if(NOT EXISTS "${KORVEL_UPDATE_KEY_DIR}/minisign.pub")
+        find_program(MINISIGN minisign REQUIRED)
+        file(MAKE_DIRECTORY "${KORVEL_UPDATE_KEY_DIR}")
+        execute_process(
+            COMMAND "${MINISIGN}" -G -W -p "${KORVEL_UPDATE_KEY_DIR}/minisign.pub"
+                    -s "${KORVEL_UPDATE_KEY_DIR}/minisign.key"
+            RESULT_VARIABLE _korvel_keygen OUTPUT_QUIET)
+        if(NOT _korvel_keygen EQUAL 0)
+            message(FATAL_ERROR "minisign could not generate the local update key")
+        endif()
+    endif()
+    execute_process(COMMAND base64 -w0 "${KORVEL_UPDATE_KEY_DIR}/minisign.pub"
+                    OUTPUT_VARIABLE KORVEL_PUBLIC_KEY RESULT_VARIABLE _korvel_b64)
+    if(NOT _korvel_b64 EQUAL 0)
+        message(FATAL_ERROR "could not encode the local update key")
+    endif()
+endif()
+
+# Writes a source file that defines the settings compiled into one executable.
+function(korvel_settings_source out manifest_url)
+    set(KORVEL_SETTINGS_MANIFEST_URL "${manifest_url}")
+    configure_file("${PROJECT_SOURCE_DIR}/cmake/CompiledSettings.cpp.in" "${out}" @ONLY)
+endfunction()
+message(STATUS "Korvel profile ${KORVEL_PROFILE}, manifest ${KORVEL_MANIFEST_URL}")

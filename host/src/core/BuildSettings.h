@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace korvel {
+
+/// The settings of the build that an executable is compiled with (config/<profile>.json).
+struct BuildSettings {
+    QString profile;
+    QString desktopOrigin;
+    QString manifestUrl;
+    QString publicKeyBase64;
+};
+
+/// Defined by a source file generated for each executable.
+BuildSettings compiledSettings();
+
+} // namespace korvel

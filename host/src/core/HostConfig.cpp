@@ -1,0 +1,31 @@
+#include "HostConfig.h"
+
+namespace korvel {
+
+Expected<HostConfig> HostConfig::build(const BuildSettings& settings) {
+    HostConfig config;
+    config.profile = settings.profile;
+    config.clientOrigin = QUrl(settings.desktopOrigin, QUrl::StrictMode);
+    if (!config.clientOrigin.isValid() || config.clientOrigin.scheme().isEmpty() ||
+        config.clientOrigin.host().isEmpty() || !config.clientOrigin.path().isEmpty()) {
+        return HostError{HostError::Kind::InvalidArgument,
+                         QStringLiteral("desktop origin '%1' is not scheme://host")
+                             .arg(settings.desktopOrigin)};
+    }
+    config.updater.manifestUrl = QUrl(settings.manifestUrl, QUrl::StrictMode);
+    if (!config.updater.manifestUrl.isValid() || config.updater.manifestUrl.isRelative()) {
+        return HostError{HostError::Kind::InvalidArgument,
+                         QStringLiteral("update manifest address '%1' is not valid")
+                             .arg(settings.manifestUrl)};
+    }
+    auto key = MinisignPublicKey::fromBase64File(settings.publicKeyBase64.toLatin1());
+    if (!key.ok()) {
+        return HostError{key.error().kind,
+                         QStringLiteral("updater public key: ") + key.error().message};
+    }
+    config.updater.publicKey = key.value();
+    config.updater.loopbackHttpAllowed = settings.profile == QLatin1String("local");
+    return config;
+}
+
+} // namespace korvel

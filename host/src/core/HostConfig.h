@@ -1,0 +1,48 @@
+#pragma once
+
+#include "BuildSettings.h"
+#include "HostError.h"
+#include "LogLevel.h"
+#include "MinisignPublicKey.h"
+
+#include <QSize>
+#include <QUrl>
+
+namespace korvel {
+
+struct WindowConfig {
+    QString label = QStringLiteral("main");
+    QString title = QStringLiteral("Korvel Application");
+    QSize innerSize{1706, 1000};
+    bool devToolsEnabled = true;
+};
+
+struct LogConfig {
+    QString fileName = QStringLiteral("Korvel.log");
+    qint64 maxFileBytes = 40000;
+    LogLevel minimumLevel = LogLevel::Info;
+};
+
+struct UpdaterConfig {
+    QUrl manifestUrl;
+    MinisignPublicKey publicKey;
+    /// Plain-HTTP feeds on the loopback interface are accepted only by local builds.
+    bool loopbackHttpAllowed = false;
+};
+
+/// Everything the host needs to know before it starts, fixed at build time.
+struct HostConfig {
+    QString identifier = QStringLiteral("com.Silvanor.korvel.morva");
+    QString productName = QStringLiteral("Korvel");
+    QString version = QStringLiteral("1.9.4");
+    QString entryPage = QStringLiteral("/index.html");
+    QString profile;
+    QUrl clientOrigin;
+    WindowConfig window;
+    LogConfig log;
+    UpdaterConfig updater;
+
+    static Expected<HostConfig> build(const BuildSettings& settings);
+};
+
+} // namespace korvel

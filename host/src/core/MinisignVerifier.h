@@ -1,0 +1,20 @@
+#pragma once
+
+#include "MinisignPublicKey.h"
+
+namespace korvel {
+
+/// Checks minisign signatures: legacy ("Ed", the file itself signed) and prehashed
+/// ("ED", its BLAKE2b-512 digest signed), the key id, and the signed trusted comment.
+class MinisignVerifier {
+public:
+    explicit MinisignVerifier(MinisignPublicKey key);
+
+    /// Verifies `data` against the text of a .minisig file; answers the trusted comment.
+    Expected<QString> verify(const QByteArray& data, const QByteArray& signatureFile) const;
+
+private:
+    MinisignPublicKey m_key;
+};
+
+} // namespace korvel

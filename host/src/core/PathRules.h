@@ -1,0 +1,25 @@
+#pragma once
+
+#include "HostError.h"
+
+#include <QStringList>
+
+namespace korvel {
+
+/// How the page's path arguments are read: only absolute local paths (or file addresses)
+/// without ".." segments reach the file system.
+class PathRules {
+public:
+    /// A local path from a path string or a file address; "Must be a file URL." for any
+    /// other address, refused for relative paths and traversal.
+    static Expected<QString> localPath(const QString& pathOrFileUrl);
+
+    static QString join(const QStringList& pieces);
+    static QString normalize(const QString& path);
+    static QString dirname(const QString& path);
+    static QString basename(const QString& path);
+    static QString extname(const QString& path);
+    static bool isAbsolute(const QString& path);
+};
+
+} // namespace korvel

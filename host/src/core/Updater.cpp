@@ -1,0 +1,132 @@
+#include "Updater.h"
+
+#include "HttpTransfer.h"
+#include "Logger.h"
+#include "MinisignVerifier.h"
+#include "UpdateInstaller.h"
+
+#include <QBuffer>
+
+namespace korvel {
+
+namespace {
+
+constexpr qint64 kMaxManifestBytes = 1 << 20;
+const QString kModule = QStringLiteral("updater");
+
+HostError refused(const QString& why) { return {HostError::Kind::Verification, why}; }
+
+} // namespace
+
+Updater::Updater(const UpdaterConfig& config, const QString& currentVersion,
+                 UpdateInstaller& installer, QNetworkAccessManager* network, QObject* parent)
+    : QObject(parent), m_config(config), m_current(*Version::parse(currentVersion)),
+      m_policy(config.loopbackHttpAllowed), m_installer(installer), m_network(network) {}
+
+QString Updater::signedVersion(const QString& trustedComment) {
+    for (const QString& word : trustedComment.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (word.startsWith(QLatin1String("version:"))) {
+            return word.mid(8);
+        }
+    }
+    return {};
+}
+
+void Updater::check(CheckDone done) {
+    logInfo(kModule, QStringLiteral("checking for updates"));
+    auto* body = new QBuffer(this);
+    body->open(QIODevice::WriteOnly);
+    HttpTransfer::Options options;
+    options.maxBytes = kMaxManifestBytes;
+    options.addressAllowed = [this](const QUrl& url) { return m_policy.allows(url); };
+    auto* transfer = new HttpTransfer(m_network, m_config.manifestUrl, options, body, this);
+    connect(transfer, &HttpTransfer::finished, this,
+            [this, body, transfer, done](const QString& error) {
+                body->deleteLater();
+                transfer->deleteLater();
+                if (!error.isEmpty()) {
+                    logWarn(kModule, QStringLiteral("update check failed: ") + error);
+                    done(HostError{HostError::Kind::Network, error});
+                    return;
+                }
+                auto manifest = UpdateManifest::parse(body->data(), m_installer.platformKey());
+                if (!manifest.ok()) {
+                    logWarn(kModule, manifest.error().message);
+                    done(manifest.error());
+                    return;
+                }
+                if (!(m_current < manifest.value().parsedVersion())) {
+                    done(std::optional<UpdateManifest>());
+                    return;
+                }
+                logInfo(kModule, QStringLiteral("update %1 available").arg(manifest.value().version));
+                done(std::optional<UpdateManifest>(manifest.value()));
+            });
+    transfer->start();
+}
+
+void Updater::downloadAndInstall(const UpdateManifest& manifest, Event onEvent, Done done) {
+    if (!(m_current < manifest.parsedVersion())) {
+        done(refused(QStringLiteral("refusing to install %1 over %2")
+                         .arg(manifest.version, QStringLiteral("the current version"))));
+        return;
+    }
+    auto* package = new QBuffer(this);
+    package->open(QIODevice::WriteOnly);
+    HttpTransfer::Options options;
+    options.maxBytes = manifest.packageSize;
+    options.addressAllowed = [this](const QUrl& url) { return m_policy.allows(url); };
+    auto* transfer = new HttpTransfer(m_network, manifest.packageUrl, options, package, this);
+    onEvent(QStringLiteral("Started"), manifest.packageSize);
+    auto received = std::make_shared<qint64>(0);
+    connect(transfer, &HttpTransfer::progress, this, [onEvent, received](qint64 soFar, qint64) {
+        onEvent(QStringLiteral("Progress"), soFar - *received);
+        *received = soFar;
+    });
+    connect(transfer, &HttpTransfer::finished, this,
+            [this, package, transfer, manifest, onEvent, done](const QString& error) {
+                package->deleteLater();
+                transfer->deleteLater();
+                if (!error.isEmpty()) {
+                    logWarn(kModule, QStringLiteral("update download failed: ") + error);
+                    done(HostError{HostError::Kind::Network, error});
+                    return;
+                }
+                onEvent(QStringLiteral("Finished"), 0);
+                // From here on only these bytes count: they are verified and then installed.
+                const QByteArray bytes = package->data();
+                if (auto problem = verify(manifest, bytes)) {
+                    logError(kModule, problem->message);
+                    done(problem);
+                    return;
+                }
+                auto installed = m_installer.install(bytes, manifest.version);
+                if (installed) {
+                    logError(kModule, installed->message);
+                } else {
+                    logInfo(kModule, QStringLiteral("update %1 installed").arg(manifest.version));
+                }
+                done(installed);
+            });
+    transfer->start();
+}
+
+std::optional<HostError> Updater::verify(const UpdateManifest& manifest,
+                                         const QByteArray& package) const {
+    if (package.size() != manifest.packageSize) {
+        return refused(QStringLiteral("package has %1 bytes, the manifest says %2")
+                           .arg(package.size())
+                           .arg(manifest.packageSize));
+    }
+    const auto comment = MinisignVerifier(m_config.publicKey).verify(package, manifest.signatureFile);
+    if (!comment.ok()) {
+        return comment.error();
+    }
+    if (signedVersion(comment.value()) != manifest.version) {
+        return refused(QStringLiteral("the signature vouches for version '%1', not %2")
+                           .arg(signedVersion(comment.value()), manifest.version));
+    }
+    return std::nullopt;
+}
+
+} // namespace korvel

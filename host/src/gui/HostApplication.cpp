@@ -1,0 +1,159 @@
+#include "HostApplication.h"
+
+#include "AppInfoBridge.h"
+#include "BridgeGateway.h"
+#include "ClientPage.h"
+#include "DialogsBridge.h"
+#include "FilesBridge.h"
+#include "Logger.h"
+#include "MachineBridge.h"
+#include "MainWindow.h"
+#include "PageScripts.h"
+#include "ProcessBridge.h"
+#include "SchemeHandler.h"
+#include "ShellBridge.h"
+#include "SingleInstanceGuard.h"
+#include "TransfersBridge.h"
+#include "TrayIcon.h"
+#include "UpdateInstaller.h"
+#include "Updater.h"
+#include "UpdaterBridge.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
+
+#include <cstdio>
+
+namespace korvel {
+
+namespace {
+const QString kModule = QStringLiteral("korvel");
+}
+
+HostApplication::HostApplication(HostConfig config, AssetTable assets)
+    : m_config(std::move(config)), m_assets(assets) {}
+
+HostApplication::~HostApplication() {
+    // The page must go before the profile it belongs to.
+    m_window.reset();
+    m_page.reset();
+}
+
+bool HostApplication::start() {
+    m_guard = std::make_unique<SingleInstanceGuard>(m_config.identifier);
+    if (!m_guard->acquire()) {
+        if (!m_guard->notifyRunning(QCoreApplication::arguments(), QDir::currentPath())) {
+            std::fprintf(stderr, "Korvel is already running but did not answer\n");
+        }
+        return false;
+    }
+    connect(m_guard.get(), &SingleInstanceGuard::secondLaunch, this,
+            &HostApplication::showMainWindow);
+    registerServices();
+    setUp();
+    createMainWindow();
+    return true;
+}
+
+void HostApplication::registerServices() {
+    m_network = std::make_unique<QNetworkAccessManager>();
+    m_installer = createPlatformInstaller(QCoreApplication::applicationFilePath());
+    m_updater = std::make_unique<Updater>(m_config.updater, m_config.version, *m_installer,
+                                          m_network.get());
+
+    m_gateway = std::make_unique<BridgeGateway>(
+        m_config.window.label, PermissionSet::mainWindow(),
+        [this] { return m_page && m_page->isOnClientOrigin(m_page->url()); });
+    BridgeGateway* gateway = m_gateway.get();
+    gateway->addFeature(new AppInfoBridge(m_config, gateway));
+    gateway->addFeature(new FilesBridge(gateway));
+    gateway->addFeature(new TransfersBridge(m_network.get(), gateway));
+    gateway->addFeature(new ShellBridge(gateway));
+    m_dialogs = new DialogsBridge(gateway);
+    gateway->addFeature(m_dialogs);
+    gateway->addFeature(new ProcessBridge([this] { relaunch(); }, gateway));
+    gateway->addFeature(new MachineBridge(m_config.identifier, gateway));
+    gateway->addFeature(new UpdaterBridge(m_updater.get(), m_config.version, gateway));
+}
+
+void HostApplication::setUp() {
+    const QString logDir =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+            .filePath(QStringLiteral("logs"));
+    QDir().mkpath(logDir);
+    if (!Logger::instance().open(QDir(logDir).filePath(m_config.log.fileName),
+                                 m_config.log.maxFileBytes, m_config.log.minimumLevel)) {
+        std::fprintf(stderr, "cannot open the log file in %s\n", qPrintable(logDir));
+    }
+    logInfo(kModule, QStringLiteral("%1 %2 starting").arg(m_config.productName, m_config.version));
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        logWarn(kModule, QStringLiteral("no notification area; a second launch shows the window"));
+    }
+    m_tray = std::make_unique<TrayIcon>(
+        m_config.productName, [this] { showMainWindow(); }, [this] { quit(); });
+}
+
+void HostApplication::createMainWindow() {
+    const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("client"));
+    m_profile->setPersistentStoragePath(QDir(dataDir).filePath(QStringLiteral("webview")));
+    m_profile->setCachePath(QDir(dataDir).filePath(QStringLiteral("webview-cache")));
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
+    m_scheme = std::make_unique<SchemeHandler>(m_assets, m_config.clientOrigin, m_config.entryPage);
+    m_profile->installUrlSchemeHandler(m_config.clientOrigin.scheme().toLatin1(), m_scheme.get());
+
+    QWebEngineSettings* settings = m_profile->settings();
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+
+    m_page = std::make_unique<ClientPage>(m_profile.get(), m_config.clientOrigin);
+    m_channel = std::make_unique<QWebChannel>();
+    m_channel->registerObject(QStringLiteral("gateway"), m_gateway.get());
+    m_page->setWebChannel(m_channel.get(), QWebEngineScript::MainWorld);
+    m_page->scripts().insert(PageScripts::bridge(m_config.clientOrigin));
+
+    m_window = std::make_unique<MainWindow>(m_config.window, m_page.get());
+    m_dialogs->setWindow(m_window.get());
+    QUrl entry = m_config.clientOrigin;
+    entry.setPath(m_config.entryPage);
+    m_window->setUrl(entry);
+    m_window->showAndFocus();
+}
+
+void HostApplication::showMainWindow() {
+    if (m_window) {
+        m_window->showAndFocus();
+    }
+}
+
+void HostApplication::quit() {
+    std::fputs("Quitting application...\n", stdout);
+    std::fflush(stdout);
+    QCoreApplication::exit(0);
+}
+
+void HostApplication::relaunch() {
+    logInfo(kModule, QStringLiteral("restarting"));
+    // The new host must find the lock free, or it would only show this window and end.
+    m_guard->release();
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments)) {
+        logError(kModule, QStringLiteral("the new host could not be started"));
+        m_guard->acquire();
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
+} // namespace korvel
