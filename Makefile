@@ -18,7 +18,6 @@ APT_ALL := $(APT_BUILD) $(APT_SERVICE) $(APT_HOST) $(APT_TEST)
 
 CLIENT_DIST := client/dist/index.html
 CLIENT_SOURCES := $(shell find client -path client/node_modules -prune -o -path client/dist -prune -o -type f -print 2>/dev/null) $(wildcard config/*.json)
-CPP_SOURCES = $(shell find host service -name '*.cpp' -o -name '*.h' 2>/dev/null | grep -v '/third_party/')
 
 .PHONY: help deps build build-client build-service build-host run test bench \
         test-format test-client test-service test-host test-e2e
@@ -68,7 +67,7 @@ test: build
 	@scripts/run-tests.sh
 
 test-format: .deps-apt.stamp
-	clang-format --dry-run --Werror $(CPP_SOURCES)
+	scripts/check-format.sh
 
 test-client: node_modules/.package-lock.json
 	npm run --workspace client typecheck
@@ -87,6 +86,6 @@ test-e2e: build
 # --- benchmarks --------------------------------------------------------------
 
 bench: build
-	npm run --workspace client bench
+	npm run --workspace e2e bench
 	service/bench/run.sh build/service
 	host/bench/run.sh build/host

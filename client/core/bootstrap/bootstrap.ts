@@ -1,0 +1,62 @@
+import { createApp } from 'vue';
+import type { Pinia } from 'pinia';
+import App from '../App.vue';
+import { markStep } from './marks';
+import { logger } from '../logger';
+import { startCrashReporting } from '../plugins/crashReporting';
+import { initGlobalErrorHandler } from '../errors/globalErrorHandler';
+import { createLoggerPlugin } from '../plugins/logger';
+import { startLoadingRoboto } from '../plugins/fonts';
+import { vuetify } from '../plugins/vuetify';
+import { catalogue } from '../i18n/catalogue';
+import { installDayjs } from '../plugins/dayjs';
+import { registerSlovenianNumbers } from '../plugins/numeral';
+import { installValidation } from '../plugins/validation';
+import { getLocale } from '../i18n/languages';
+import { setLocale } from '../i18n/setLocale';
+import { initService } from '../session/initService';
+import { createAppRouter } from '../router';
+
+declare global {
+  interface Window {
+    logger?: typeof logger;
+  }
+}
+
+/**
+ * Starts the client in its fixed order. The router comes last so that the first navigation
+ * already sees the restored session.
+ */
+export async function bootstrap(pinia: Pinia): Promise<void> {
+  markStep('createApp');
+  const app = createApp(App);
+
+  markStep('crashReporting');
+  startCrashReporting(app, logger);
+
+  markStep('globalErrorHandler');
+  initGlobalErrorHandler(app, logger);
+
+  markStep('globalComponents');
+  app.use(createLoggerPlugin(logger));
+
+  markStep('uiPlugins');
+  startLoadingRoboto();
+  app.use(pinia);
+  app.use(vuetify);
+  app.use(catalogue);
+  installDayjs(app);
+  registerSlovenianNumbers();
+  installValidation();
+  setLocale(getLocale());
+
+  markStep('initService');
+  await initService();
+
+  markStep('router');
+  app.use(createAppRouter());
+  app.mount('#app');
+  logger.info('App mounted');
+  window.logger = logger;
+  markStep('mounted');
+}

@@ -1,0 +1,69 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { createCatalogue, messages } from './catalogue';
+import { dayjs } from './dates';
+import { getLocale } from './languages';
+import { currentLocale, setLocale } from './setLocale';
+
+function keysOf(tree: object, prefix = ''): string[] {
+  return Object.entries(tree).flatMap(([key, value]) =>
+    typeof value === 'object' && value !== null ? keysOf(value, `${prefix}${key}.`) : [`${prefix}${key}`],
+  );
+}
+
+describe('message lookup', () => {
+  const fixture = createCatalogue(
+    {
+      sl: { only_sl: { text: 'Samo slovensko' }, both: 'Oba', upload: 'Nalagam: {fileName}', at: "ime{'@'}domena", empty: '' },
+      en: { both: 'Both', upload: 'Uploading file: {fileName}', at: "name{'@'}domain", empty: '' },
+    },
+    'en',
+  );
+  const { t } = fixture.global;
+
+  it.each([
+    ['both', {}, 'Both'],
+    ['only_sl.text', {}, 'Samo slovensko'],
+    ['modules.dashboard.nowhere_at_all', {}, 'nowhere_at_all'],
+    ['upload', { fileName: 'racun.pdf' }, 'Uploading file: racun.pdf'],
+    ['at', {}, 'name@domain'],
+    ['empty', {}, ''],
+  ])('t(%s) in English is %j', (key, params, expected) => {
+    expect(t(key, params)).toBe(expected);
+  });
+
+  it('renders the password symbol message with its literal characters', () => {
+    const { t: realT } = createCatalogue(messages, 'en').global;
+    expect(realT('views.register.password_symbol')).toBe('One symbol !@#$%^&*()_+-=[]}{;\':|,<>/?"\\.');
+  });
+
+  it('holds the same keys in both languages', () => {
+    expect(keysOf(messages.en).sort()).toEqual(keysOf(messages.sl).sort());
+  });
+});
+
+describe('language choice', () => {
+  afterEach(() => {
+    localStorage.clear();
+    vi.restoreAllMocks();
+  });
+
+  it.each([
+    [null, 'de-DE', 'sl'],
+    [null, 'en-US', 'en'],
+    [null, 'sl', 'sl'],
+    ['en', 'sl-SI', 'en'],
+  ])('stored %s with a browser in %s starts in %s', (stored, browser, expected) => {
+    if (stored) localStorage.setItem('locale', stored);
+    vi.spyOn(navigator, 'language', 'get').mockReturnValue(browser);
+    expect(setLocale(getLocale())).toBe(expected);
+    expect(localStorage.getItem('locale')).toBe(expected);
+  });
+
+  it('replaces an unknown stored language by Slovenian and keeps dates Slovenian in English', () => {
+    localStorage.setItem('locale', 'de');
+    expect(setLocale(getLocale())).toBe('sl');
+    setLocale('en');
+    expect(currentLocale()).toBe('en');
+    expect(dayjs('2025-01-31').format('L')).toBe('31.01.2025');
+  });
+});

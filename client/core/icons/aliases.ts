@@ -1,0 +1,57 @@
+import {
+  mdiAccount, mdiAlertCircle, mdiApi, mdiBellOutline, mdiBriefcase, mdiBriefcaseEdit, mdiCalendar, mdiChartBar,
+  mdiChartLine, mdiChartTimelineVariant, mdiCheck, mdiChevronLeft, mdiChevronRight, mdiClose, mdiCloudUpload,
+  mdiConnection, mdiContentCopy, mdiDomain, mdiDownload, mdiEye, mdiFileDocument, mdiFileMultiple, mdiFilterVariant,
+  mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
+  mdiRefresh, mdiRestore, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
+} from '@mdi/js';
+
+/**
+ * Every icon the pages name, as aliases (`$name`) of one symbol set. Pages use only aliases,
+ * so the set can change here without touching them.
+ */
+export const iconAliases = {
+  account: mdiAccount,
+  apiKeySettings: mdiApi,
+  bell: mdiBellOutline,
+  briefcase: mdiBriefcase,
+  briefcaseEdit: mdiBriefcaseEdit,
+  calendar: mdiCalendar,
+  chartBar: mdiChartBar,
+  chartLine: mdiChartLine,
+  chartTimeline: mdiChartTimelineVariant,
+  check: mdiCheck,
+  chevronLeft: mdiChevronLeft,
+  chevronRight: mdiChevronRight,
+  close: mdiClose,
+  connection: mdiConnection,
+  copy: mdiContentCopy,
+  cross: mdiClose,
+  download: mdiDownload,
+  error: mdiAlertCircle,
+  eye: mdiEye,
+  fileDocument: mdiFileDocument,
+  fileMultiple: mdiFileMultiple,
+  filterVariant: mdiFilterVariant,
+  help: mdiHelpCircleOutline,
+  history: mdiHistory,
+  homeAccount: mdiHomeAccount,
+  infor: mdiAlphaI,
+  keyboard: mdiKeyboard,
+  logout: mdiLogout,
+  magnify: mdiMagnify,
+  menu: mdiMenu,
+  minimax: mdiAlphaM,
+  plus: mdiPlus,
+  refresh: mdiRefresh,
+  reset: mdiRestore,
+  settings: mdiCog,
+  split: mdiCallSplit,
+  tenantSettings: mdiDomain,
+  uploadCloud: mdiCloudUpload,
+  userManagement: mdiAccountMultiple,
+  viewDashboard: mdiViewDashboard,
+  webhook: mdiWebhook,
+} as const;
+
+export type IconAlias = keyof typeof iconAliases;

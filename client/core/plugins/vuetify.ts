@@ -1,0 +1,16 @@
+import 'vuetify/styles';
+import { createVuetify } from 'vuetify';
+import { aliases, mdi } from 'vuetify/iconsets/mdi-svg';
+import { en, sl } from 'vuetify/locale';
+import { iconAliases } from '../icons/aliases';
+
+export const vuetify = createVuetify({
+  icons: { defaultSet: 'mdi', aliases: { ...aliases, ...iconAliases }, sets: { mdi } },
+  locale: { locale: 'sl', fallback: 'sl', messages: { sl, en } },
+  theme: {
+    defaultTheme: 'light',
+    themes: {
+      light: { colors: { primary: '#1565c0', secondary: '#455a64', success: '#2e7d32', error: '#c62828', warning: '#ef6c00', info: '#0277bd' } },
+    },
+  },
+});

@@ -1,0 +1,8 @@
+import { createPinia } from 'pinia';
+import { crashReportStorePlugin } from '../crashReports/storeState';
+
+export function createStoreContainer() {
+  const pinia = createPinia();
+  pinia.use(crashReportStorePlugin);
+  return pinia;
+}

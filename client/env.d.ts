@@ -1,0 +1,7 @@
+declare const __KORVEL_SETTINGS__: import('./core/config/settings').BuildSettings;
+
+declare module '*.vue' {
+  import type { DefineComponent } from 'vue';
+  const component: DefineComponent<object, object, unknown>;
+  export default component;
+}

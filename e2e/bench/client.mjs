@@ -1,0 +1,69 @@
+// Client benchmarks: the cost of one logger write in a real Chromium, the longest stretch the
+// page's main thread is blocked while those writes are stored, and the size of what the entry
+// page loads before anything else (gzip).
+import { readFile } from 'node:fs/promises';
+import { gzipSync } from 'node:zlib';
+import { resolve, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serveClient } from '../support/serveClient.mjs';
+
+const dist = resolve(dirname(fileURLToPath(import.meta.url)), '../../client/dist');
+const writes = 10000;
+
+async function initialBundle() {
+  const html = await readFile(resolve(dist, 'index.html'), 'utf8');
+  const refs = [...html.matchAll(/(?:src|href)="(\/assets\/[^"]+\.(js|css))"/g)];
+  const sizes = { js: 0, css: 0 };
+  for (const [, path, kind] of refs) sizes[kind] += gzipSync(await readFile(resolve(dist, `.${path}`))).length;
+  return sizes;
+}
+
+async function loggerCost() {
+  const server = await serveClient({ root: dist, port: 0 });
+  const browser = await chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update'],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.waitForFunction(() => window.logger !== undefined);
+    return await page.evaluate(async (count) => {
+      // The page's clock is too coarse for one write, so each sample times a run of 100.
+      const run = 100;
+      const costs = new Float64Array(count / run);
+      for (let r = 0; r < costs.length; r++) {
+        const start = performance.now();
+        for (let i = r * run; i < (r + 1) * run; i++) window.logger.info({ invoice_id: `inv-${i}`, duration_ms: i }, 'benchmark record');
+        costs[r] = (performance.now() - start) / run;
+      }
+      costs.sort();
+      // While the store catches up, a heartbeat measures how long the main thread stays busy.
+      let longest = 0;
+      let last = performance.now();
+      const until = last + 4000;
+      await new Promise((done) => {
+        const beat = () => {
+          const now = performance.now();
+          longest = Math.max(longest, now - last);
+          last = now;
+          if (now < until) setTimeout(beat, 0);
+          else done();
+        };
+        setTimeout(beat, 0);
+      });
+      const stored = (await window.logger.getLogs({ limit: count * 2 })).length;
+      return { medianUs: costs[costs.length >> 1] * 1000, longestBlockMs: longest, stored };
+    }, writes);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+const bundle = await initialBundle();
+const logger = await loggerCost();
+console.log(`client: logger write, median of ${writes}: ${logger.medianUs.toFixed(1)} µs per write`);
+console.log(`client: longest main-thread block while storing them: ${logger.longestBlockMs.toFixed(1)} ms (${logger.stored} entries stored)`);
+console.log(`client: initial JavaScript ${(bundle.js / 1024).toFixed(1)} KiB gzip, initial CSS ${(bundle.css / 1024).toFixed(1)} KiB gzip`);
