@@ -1,0 +1,155 @@
+#include "app/app.h"
+
+#include "app/demo_seed.h"
+#include "controller/controllers.h"
+#include "controller/http.h"
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "core/log.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace korvel::app {
+
+namespace {
+constexpr std::size_t max_body_bytes = 1024 * 1024;
+
+std::string without_trailing_slash(std::string text) {
+    while (!text.empty() && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+} // namespace
+
+App::App(const Options& options) : options_(options) {
+    crypto::initialise();
+    const auto& config = options_.config;
+    const auto identity = config.value("identity", nlohmann::json::object());
+    settings_.user_pool_id = identity.value("userPoolId", "");
+    settings_.client_id = identity.value("userPoolClientId", "");
+    for (const char* origin_key : {"webOrigin", "desktopOrigin"}) {
+        const std::string origin = without_trailing_slash(config.value(origin_key, ""));
+        if (!origin.empty()) {
+            settings_.cors_origins.push_back(origin);
+            settings_.sign_in_redirects.push_back(origin + identity.value("redirectSignInPath", "/dashboard"));
+            settings_.sign_out_redirects.push_back(origin + identity.value("redirectSignOutPath", "/login"));
+        }
+    }
+    settings_.service_mail_domain =
+        config.value("inboundMailDomains", nlohmann::json::object()).value("service", "inbox.korvel.example");
+    std::smatch dsn;
+    const std::string dsn_text = config.value("crashReports", nlohmann::json::object()).value("dsn", "");
+    if (std::regex_match(dsn_text, dsn, std::regex(R"(^https?://([^@]+)@[^/]+/.*?(\d+)$)"))) {
+        settings_.crash_public_key = dsn[1];
+        settings_.crash_project_id = std::stoi(dsn[2]);
+    }
+    settings_.releases_dir = options_.releases_dir;
+    settings_.test_endpoints = options_.test_endpoints;
+
+    std::optional<std::filesystem::path> key_dir;
+    if (!options_.memory) {
+        std::filesystem::create_directories(options_.data_dir);
+        key_dir = options_.data_dir;
+    }
+    db_ = std::make_unique<store::Database>(options_.memory ? ":memory:"
+                                                            : (options_.data_dir / "korvel.sqlite").string());
+    secrets_ = std::make_unique<service::SecretBox>(
+        key_dir ? std::optional(*key_dir / "secrets.key") : std::nullopt);
+    // The issuer names the port only once it is known, so the token service is made in bind().
+}
+
+App::~App() = default;
+
+int App::bind() {
+    port_ = options_.port == 0 ? server_.bind_to_any_port("127.0.0.1")
+                               : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
+    if (port_ <= 0) {
+        throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
+    }
+    settings_.origin = "http://127.0.0.1:" + std::to_string(port_);
+    tokens_ = std::make_unique<service::TokenService>(
+        options_.memory ? std::nullopt : std::optional(options_.data_dir / "token-signing-key.pem"),
+        settings_.origin + "/" + settings_.user_pool_id, settings_.client_id);
+    context_ = std::make_unique<service::Context>(service::Context{*db_, *tokens_, *secrets_, settings_, outbox_});
+    services_ = std::make_unique<Services>(*context_);
+    if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
+        log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}});
+    }
+
+    const int threads = options_.threads;
+    server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    server_.set_payload_max_length(max_body_bytes);
+    server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
+        controller::write_error(res, failure);
+    });
+    server_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+        if (res.body.empty()) {
+            const int status = res.status;
+            const std::string code = status == 404 ? "NOT_FOUND" : status == 413 ? "PAYLOAD_TOO_LARGE" : "BAD_REQUEST";
+            controller::send_json(res, {{"code", code}, {"message", "The request was refused."},
+                                        {"details", nullptr}, {"error_id", crypto::uuid4()}},
+                                  status);
+        }
+    });
+    server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        log::info("Request", {{"method", req.method}, {"path", req.path}, {"status", res.status}});
+    });
+    add_cross_origin_rules();
+    controller::add_identity_routes(server_, *services_);
+    controller::add_public_routes(server_, *services_);
+    controller::add_tenant_routes(server_, *services_);
+    controller::add_business_unit_routes(server_, *services_);
+    controller::add_user_routes(server_, *services_);
+    controller::add_diagnostics_routes(server_, *services_);
+    if (options_.test_endpoints) {
+        controller::add_test_routes(server_, *services_);
+    }
+    std::filesystem::create_directories(settings_.releases_dir);
+    server_.set_mount_point("/download/releases", settings_.releases_dir.string());
+    return port_;
+}
+
+void App::add_cross_origin_rules() {
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (options_.test_endpoints && req.path.rfind("/api/", 0) == 0) {
+            nlohmann::json entry = {{"method", req.method}, {"path", req.path},
+                                    {"authorization", req.has_header("Authorization")}};
+            for (const char* header : {"X-Application-Version", "X-Application-Platform", "X-Machine-ID",
+                                       "X-Override-Tenant-Id"}) {
+                entry[header] = req.has_header(header) ? nlohmann::json(req.get_header_value(header)) : nlohmann::json();
+            }
+            services_->recorder.record(std::move(entry));
+        }
+        const std::string origin = req.get_header_value("Origin");
+        const auto& allowed = settings_.cors_origins;
+        const bool known = std::find(allowed.begin(), allowed.end(), origin) != allowed.end();
+        if (known) {
+            res.set_header("Access-Control-Allow-Origin", origin);
+            res.set_header("Vary", "Origin");
+            res.set_header("Access-Control-Expose-Headers", "x-amzn-ErrorType, x-amzn-RequestId");
+        }
+        if (req.method == "OPTIONS") {
+            if (!known) {
+                res.status = 403;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+            res.set_header("Access-Control-Allow-Headers",
+                           "Authorization, Content-Type, X-Application-Version, X-Application-Platform, "
+                           "X-Machine-ID, X-Override-Tenant-Id, X-Amz-Target, X-Amz-User-Agent, "
+                           "Cache-Control, sentry-trace, baggage");
+            res.set_header("Access-Control-Max-Age", "600");
+            res.status = 204;
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+}
+
+void App::run() { server_.listen_after_bind(); }
+
+void App::stop() { server_.stop(); }
+
+} // namespace korvel::app

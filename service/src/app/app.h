@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/options.h"
+#include "app/services.h"
+
+#include <httplib.h>
+
+#include <memory>
+
+namespace korvel::app {
+
+// The whole service on 127.0.0.1: storage, keys, services and routes.
+class App {
+public:
+    explicit App(const Options& options);
+    ~App();
+
+    // Binds; with port 0 a free port is chosen. Returns the port.
+    int bind();
+    // Serves until stop(); in-flight requests finish before it returns.
+    void run();
+    void stop();
+    int port() const { return port_; }
+    const service::Settings& settings() const { return settings_; }
+
+private:
+    void add_cross_origin_rules();
+
+    Options options_;
+    int port_ = 0;
+    service::Settings settings_;
+    std::unique_ptr<store::Database> db_;
+    std::unique_ptr<service::TokenService> tokens_;
+    std::unique_ptr<service::SecretBox> secrets_;
+    service::Outbox outbox_;
+    std::unique_ptr<service::Context> context_;
+    std::unique_ptr<Services> services_;
+    httplib::Server server_;
+};
+
+} // namespace korvel::app

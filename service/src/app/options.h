@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace korvel::app {
+
+struct Options {
+    std::filesystem::path config_file;
+    nlohmann::json config;
+    int port = 8750;
+    std::filesystem::path data_dir;
+    std::filesystem::path demo_file;
+    std::filesystem::path releases_dir;
+    bool memory = false;
+    bool test_endpoints = false;
+    int threads = 8;
+};
+
+// Command line over the settings file; relative paths in the settings are relative to the
+// folder holding `config/`. Throws std::invalid_argument with a message for the user.
+Options parse_options(int argc, char** argv, const std::string& default_config);
+std::string usage();
+
+} // namespace korvel::app

@@ -1,0 +1,112 @@
+#include "controller/http.h"
+
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/json_input.h"
+#include "core/log.h"
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+namespace korvel::controller {
+
+void write_error(httplib::Response& res, std::exception_ptr failure, ErrorStyle style) {
+    int status = 500;
+    std::string code = "INTERNAL_ERROR";
+    std::string message = "Internal server error.";
+    json details = nullptr;
+    const std::string error_id = crypto::uuid4();
+    try {
+        std::rethrow_exception(failure);
+    } catch (const IdentityError& e) {
+        status = e.status;
+        code = e.type;
+        message = e.what();
+    } catch (const ApiError& e) {
+        status = e.status;
+        code = e.code;
+        message = e.what();
+        details = e.details;
+    } catch (const store::DbError& e) {
+        if (e.code == SQLITE_CONSTRAINT_UNIQUE || e.code == SQLITE_CONSTRAINT_PRIMARYKEY) {
+            status = 409;
+            code = "ALREADY_EXISTS";
+            message = "A record with this value already exists.";
+        } else if ((e.code & 0xff) == SQLITE_CONSTRAINT) {
+            status = 400;
+            code = "VALIDATION_ERROR";
+            message = "The record breaks a rule of the data.";
+        } else if ((e.code & 0xff) == SQLITE_BUSY) {
+            status = 503;
+            code = "BUSY";
+            message = "The service is busy; try again.";
+        } else {
+            log::error("Database failure", {{"error", e.what()}, {"error_id", error_id}});
+        }
+    } catch (const std::exception& e) {
+        log::error("Unexpected failure", {{"error", e.what()}, {"error_id", error_id}});
+    } catch (...) {
+        log::error("Unexpected failure", {{"error_id", error_id}});
+    }
+    if (style == ErrorStyle::aws) {
+        if (status == 500) {
+            code = "InternalErrorException";
+        }
+        res.set_header("x-amzn-ErrorType", code + ":");
+        res.set_header("x-amzn-RequestId", error_id);
+        res.set_content(json{{"__type", code}, {"message", message}}.dump(), "application/x-amz-json-1.1");
+        res.status = status;
+        return;
+    }
+    send_json(res, {{"code", code}, {"message", message}, {"details", details}, {"error_id", error_id}}, status);
+}
+
+void send_json(httplib::Response& res, const json& body, int status) {
+    res.status = status;
+    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+}
+
+json body_of(const httplib::Request& req) { return input::parse_object(req.body); }
+
+service::Caller caller_of(const httplib::Request& req, const service::AccessService& access) {
+    std::optional<std::string> override_tenant;
+    if (req.has_header("X-Override-Tenant-Id")) {
+        override_tenant = req.get_header_value("X-Override-Tenant-Id");
+    }
+    return access.authenticate(req.get_header_value("Authorization"), override_tenant);
+}
+
+std::optional<std::string> query_text(const httplib::Request& req, const char* key) {
+    if (!req.has_param(key)) {
+        return std::nullopt;
+    }
+    auto value = req.get_param_value(key);
+    if (value.size() > input::max_text_length) {
+        throw validation_error(key, "Parameter too long.");
+    }
+    return value;
+}
+
+std::optional<store::Page> page_of(const httplib::Request& req) {
+    const auto limit = query_text(req, "limit");
+    if (!limit) {
+        return std::nullopt;
+    }
+    store::Page page;
+    try {
+        std::size_t used = 0;
+        page.limit = std::stoi(*limit, &used);
+        if (used != limit->size() || page.limit < 1 || page.limit > 1000) {
+            throw std::out_of_range("limit");
+        }
+    } catch (const std::exception&) {
+        throw validation_error("limit", "limit is a whole number from 1 to 1000.");
+    }
+    page.start_key = query_text(req, "start_key");
+    if (page.start_key && (page.start_key->empty() || *page.start_key == "null")) {
+        page.start_key.reset();
+    }
+    return page;
+}
+
+} // namespace korvel::controller

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "service/access.h"
+#include "store/records.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <exception>
+#include <optional>
+
+namespace korvel::controller {
+
+using nlohmann::json;
+
+enum class ErrorStyle { api, aws };
+
+// The one place where failures become HTTP answers: refusals keep their status and code,
+// database constraint failures become 409/400, anything else a 500 with a logged error_id.
+void write_error(httplib::Response& res, std::exception_ptr failure, ErrorStyle style = ErrorStyle::api);
+
+void send_json(httplib::Response& res, const json& body, int status = 200);
+json body_of(const httplib::Request& req);
+service::Caller caller_of(const httplib::Request& req, const service::AccessService& access);
+// Key-set paging when the query has `limit` (1 to 1000) and optionally `start_key`.
+std::optional<store::Page> page_of(const httplib::Request& req);
+std::optional<std::string> query_text(const httplib::Request& req, const char* key);
+
+// Path of an id segment in route patterns.
+inline constexpr const char* id_segment = "([A-Za-z0-9-]{1,64})";
+
+} // namespace korvel::controller

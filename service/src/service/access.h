@@ -1,0 +1,42 @@
+#pragma once
+
+#include "service/context.h"
+#include "store/records.h"
+
+#include <optional>
+#include <string>
+
+namespace korvel::service {
+
+// Rank of a role, 1 (BU_READ_ONLY_USER) to 5 (ADMIN); 0 for anything else.
+int rank_of(const std::string& role);
+
+// Who is calling, checked against the database on every request.
+struct Caller {
+    store::User user;
+    // The tenant the call acts on: the user's own, or for ADMIN the overridden one.
+    std::string tenant_id;
+
+    int rank() const { return rank_of(user.role); }
+    bool is_admin() const { return user.role == "ADMIN"; }
+    bool sees_all_units() const;
+    // nullopt when every unit of the tenant is visible.
+    std::optional<std::vector<std::string>> visible_units() const;
+    bool may_see_unit(const std::string& unit_id) const;
+};
+
+class AccessService {
+public:
+    explicit AccessService(Context& context) : context_(context) {}
+
+    // From the Authorization header (the ID token) and X-Override-Tenant-Id; throws 401/403/404.
+    Caller authenticate(const std::string& authorization,
+                        const std::optional<std::string>& override_tenant) const;
+
+private:
+    Context& context_;
+};
+
+void require_rank(const Caller& caller, const std::string& role);
+
+} // namespace korvel::service

@@ -1,0 +1,143 @@
+#include "service/registration_service.h"
+
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "core/json_input.h"
+#include "service/configuration.h"
+#include "service/password.h"
+#include "store/outside_store.h"
+#include "store/tenant_store.h"
+#include "store/user_store.h"
+
+#include <regex>
+
+namespace korvel::service {
+
+using store::Connection;
+
+namespace {
+const std::regex email_pattern(R"(^[^\s@]+@([^\s@]+\.[^\s@]+)$)");
+}
+
+json RegistrationService::provider_login(const std::string& email) const {
+    std::smatch match;
+    if (!std::regex_match(email, match, email_pattern)) {
+        throw validation_error("email", "Not an e-mail address.");
+    }
+    // By the domain of the address, so the answer says nothing about whether the person has an account.
+    const auto provider = context_.db.read(
+        [&](Connection& c) { return store::tenant_store::provider_for_domain(c, match[1].str()); });
+    if (!provider) {
+        throw ApiError(403, "NO_IDENTITY_PROVIDER", "No company sign-in is configured for this address.");
+    }
+    return {{"provider", *provider}};
+}
+
+json RegistrationService::sign_up(const json& body) {
+    input::Fields fields(body);
+    const std::string vat_id = fields.required_text("vat_id");
+    const std::string email = fields.required_text("email");
+    const std::string secret = fields.required_text("password");
+    const std::string locale = fields.one_of("locale", {"sl", "en"}).value_or("sl");
+    fields.reject_unknown();
+    if (!std::regex_match(email, email_pattern)) {
+        throw validation_error("email", "Not an e-mail address.");
+    }
+    if (const auto failure = password::policy_failure(secret); !failure.empty()) {
+        throw ApiError(400, "INVALID_PASSWORD", failure);
+    }
+    const std::string hash = password::hash(secret);
+    const auto now = clock::iso8601(clock::now_ms());
+    return context_.db.write([&](Connection& c) {
+        if (store::user_store::find_by_login(c, email)) {
+            throw ApiError(409, "ALREADY_EXISTS", "A user with this e-mail address already exists.");
+        }
+        std::string digits;
+        std::copy_if(vat_id.begin(), vat_id.end(), std::back_inserter(digits), ::isdigit);
+        const auto company = store::outside_store::company(c, "SI", digits);
+        store::Tenant tenant;
+        tenant.aggregate_id = crypto::uuid4();
+        tenant.name = company ? company->value("name", email) : email;
+        tenant.language = locale;
+        tenant.integration_type = "ESLOG";
+        tenant.export_configuration = {{"name", "ApiExportConfigurationDto"}, {"export_eslog_envelope", false}};
+        tenant.processing_configuration =
+            configuration::read_integration({{"processing_configuration", {{"name", "ProcessingConfigurationDto"}}}}, true)
+                .processing_configuration;
+        tenant.notification_configuration = configuration::default_notifications();
+        tenant.vat_id = vat_id;
+        tenant.owner_email = email;
+        tenant.created_at = tenant.updated_at = now;
+        store::tenant_store::insert(c, tenant);
+
+        store::User user;
+        user.aggregate_id = crypto::uuid4();
+        user.tenant_id = tenant.aggregate_id;
+        // Self-registered accounts are named by their id, as the activation link carries it.
+        user.name = user.aggregate_id;
+        user.email = email;
+        user.role = "TENANT_ADMIN";
+        user.locale = locale;
+        user.password_hash = hash;
+        user.account_status = store::AccountStatus::unconfirmed;
+        user.password_set_at = clock::now_s();
+        user.created_at = user.updated_at = now;
+        store::user_store::insert(c, user);
+        identity_.send_code(c, user, "confirm_sign_up");
+        return json{{"aggregate_id", user.aggregate_id}};
+    });
+}
+
+void RegistrationService::confirm_sign_up(const json& body) {
+    input::Fields fields(body);
+    const std::string username = fields.required_text("username");
+    const std::string code = fields.required_text("confirmation_code");
+    fields.reject_unknown();
+    using Check = IdentityService::CodeCheck;
+    // Wrong codes must stay counted, so refusals are thrown after the transaction commits.
+    const Check outcome = context_.db.write([&](Connection& c) {
+        auto user = store::user_store::find_by_login(c, username);
+        if (!user || user->account_status != store::AccountStatus::unconfirmed) {
+            return Check::mismatch;
+        }
+        const Check check = identity_.check_code(c, user->aggregate_id, "confirm_sign_up", code);
+        if (check == Check::accepted) {
+            user->account_status = store::AccountStatus::confirmed;
+            user->updated_at = clock::iso8601(clock::now_ms());
+            store::user_store::update(c, *user);
+        }
+        return check;
+    });
+    switch (outcome) {
+    case Check::accepted:
+        return;
+    case Check::expired:
+        throw ApiError(400, "EXPIRED_CODE", "The confirmation code has expired.");
+    case Check::too_many_attempts:
+        throw ApiError(400, "LIMIT_EXCEEDED", "Too many wrong codes; request a new one.");
+    case Check::mismatch:
+        break;
+    }
+    // One refusal for unknown accounts and wrong codes alike, so the call cannot find accounts.
+    throw ApiError(400, "CODE_MISMATCH", "The confirmation code is not valid.");
+}
+
+json RegistrationService::validate_vat_id(const std::string& vat_id, const std::string& country_code) const {
+    if (!std::regex_match(vat_id, std::regex("^[0-9]{6,20}$"))) {
+        throw validation_error("vat_id", "The VAT number is its digits.");
+    }
+    if (!std::regex_match(country_code, std::regex("^[A-Z]{2}$"))) {
+        throw validation_error("country_code", "The country is a two-letter code.");
+    }
+    const auto company =
+        context_.db.read([&](Connection& c) { return store::outside_store::company(c, country_code, vat_id); });
+    if (!company) {
+        return {{"is_valid", false}};
+    }
+    json answer = *company;
+    answer["is_valid"] = true;
+    return answer;
+}
+
+} // namespace korvel::service
