@@ -43,7 +43,6 @@ bool Logger::open(const QString& path, qint64 maxBytes, LogLevel minimumLevel) {
     m_file.close();
     dropIfLarger(path, maxBytes);
     m_file.setFileName(path);
-    m_maxBytes = maxBytes;
     m_minimumLevel = minimumLevel;
     return m_file.open(QIODevice::Append | QIODevice::Text);
 }
@@ -72,10 +71,6 @@ void Logger::write(LogLevel level, const QString& module, const QString& message
     std::fflush(stdout);
     if (!m_file.isOpen()) {
         return;
-    }
-    // One file is kept: once it would pass the limit it is begun anew.
-    if (m_file.size() + line.size() > m_maxBytes) {
-        m_file.resize(0);
     }
     m_file.write(line);
     m_file.flush();

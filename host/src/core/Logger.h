@@ -8,7 +8,8 @@
 
 namespace korvel {
 
-/// The host's log: every line to standard output and to one size-limited file.
+/// The host's log: every line to standard output and to one file, which is begun anew at
+/// start when it has grown past its limit.
 class Logger {
 public:
     static Logger& instance();
@@ -27,7 +28,6 @@ public:
 private:
     QMutex m_mutex;
     QFile m_file;
-    qint64 m_maxBytes = 0;
     LogLevel m_minimumLevel = LogLevel::Info;
 };
 

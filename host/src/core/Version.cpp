@@ -49,7 +49,7 @@ int Version::compare(const Version& other) const {
     }
     // A release ranks above any of its pre-releases.
     if (m_preRelease.isEmpty() || other.m_preRelease.isEmpty()) {
-        return int(other.m_preRelease.isEmpty()) - int(m_preRelease.isEmpty());
+        return int(m_preRelease.isEmpty()) - int(other.m_preRelease.isEmpty());
     }
     for (qsizetype i = 0; i < qMin(m_preRelease.size(), other.m_preRelease.size()); ++i) {
         if (const int order = compareIdentifiers(m_preRelease[i], other.m_preRelease[i])) {

@@ -23,14 +23,14 @@ bool BridgeCall::hasChannel(const QString& name) const { return m_state->channel
 
 void BridgeCall::send(const QString& channel, const QJsonValue& payload) const {
     if (m_state->gateway && !m_state->settled && hasChannel(channel)) {
-        emit m_state->gateway->channelMessage(m_state->id, channel, payload);
+        emit m_state->gateway->channelMessage(m_state->id, channel, payload.toVariant());
     }
 }
 
 void BridgeCall::resolve(const QJsonValue& value) const {
     if (m_state->gateway && !m_state->settled) {
         m_state->settled = true;
-        emit m_state->gateway->settled(m_state->id, true, value);
+        emit m_state->gateway->settled(m_state->id, true, value.toVariant());
     }
 }
 
@@ -39,7 +39,7 @@ void BridgeCall::reject(const HostError& error) const { reject(error.message); }
 void BridgeCall::reject(const QString& message) const {
     if (m_state->gateway && !m_state->settled) {
         m_state->settled = true;
-        emit m_state->gateway->settled(m_state->id, false, message);
+        emit m_state->gateway->settled(m_state->id, false, QVariant(message));
     }
 }
 

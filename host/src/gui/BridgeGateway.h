@@ -26,8 +26,9 @@ public:
                             const QStringList& channels);
 
 signals:
-    void settled(int callId, bool ok, const QJsonValue& value);
-    void channelMessage(int callId, const QString& channel, const QJsonValue& payload);
+    // Variants, not JSON values: the channel serialises a QJsonValue argument wrongly.
+    void settled(int callId, bool ok, const QVariant& value);
+    void channelMessage(int callId, const QString& channel, const QVariant& payload);
 
 private:
     QString m_window;

@@ -1,33 +1,15 @@
 #include "CdpClient.h"
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include "Wait.h"
+
 #include <QJsonDocument>
 #include <QRandomGenerator>
-#include <QTimer>
 #include <QUrl>
 
-namespace {
-
-// Turns the event loop until `done` holds or the time is up.
-template <class Pred> bool spin(Pred done, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QEventLoop loop;
-        QTimer::singleShot(20, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-} // namespace
 
 bool CdpClient::connectTo(const QUrl& webSocketUrl) {
     m_socket.connectToHost(webSocketUrl.host(), quint16(webSocketUrl.port()));
-    if (!spin([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000)) {
+    if (!waitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000)) {
         return false;
     }
     const QByteArray key = QByteArray::number(QRandomGenerator::global()->generate64()).toBase64();
@@ -35,7 +17,7 @@ bool CdpClient::connectTo(const QUrl& webSocketUrl) {
                    webSocketUrl.host().toLatin1() + ':' + QByteArray::number(webSocketUrl.port()) +
                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                    "\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    if (!spin([this] { m_buffer += m_socket.readAll(); return m_buffer.contains("\r\n\r\n"); },
+    if (!waitUntil([this] { m_buffer += m_socket.readAll(); return m_buffer.contains("\r\n\r\n"); },
               5000) ||
         !m_buffer.startsWith("HTTP/1.1 101")) {
         return false;
@@ -111,7 +93,7 @@ QJsonObject CdpClient::evaluate(const QString& expression, int timeoutMs) {
                                                {QStringLiteral("awaitPromise"), true},
                                                {QStringLiteral("returnByValue"), true}}}};
     sendText(QJsonDocument(command).toJson(QJsonDocument::Compact));
-    if (!spin([this, id] { return m_answers.contains(id); }, timeoutMs)) {
+    if (!waitUntil([this, id] { return m_answers.contains(id); }, timeoutMs)) {
         return QJsonObject{{QStringLiteral("timeout"), true}};
     }
     return m_answers.take(id).value(QLatin1String("result")).toObject();

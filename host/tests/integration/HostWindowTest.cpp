@@ -1,0 +1,90 @@
+#include "HostProcess.h"
+#include "Wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class HostWindowTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(host.start()) << host.output().toStdString(); }
+
+    void closeWindow() {
+        runTool(QStringLiteral(KORVEL_SEND_CLOSE_REQUEST), {host.windowId()});
+        ASSERT_TRUE(waitUntil([this] { return !host.windowVisible(); }, 5000));
+    }
+
+    // The tray icon's window as embedded by the notification area.
+    QString trayIconWindow() {
+        return runTool(QStringLiteral("xdotool"),
+                       {QStringLiteral("search"), QStringLiteral("--classname"),
+                        QStringLiteral("^korvel-fixture-host$")})
+            .split(QLatin1Char('\n'))
+            .filter(QRegularExpression(QStringLiteral("\\d")))
+            .value(0);
+    }
+
+    void clickTrayIcon(const QString& button) {
+        const QString tray = trayIconWindow();
+        ASSERT_FALSE(tray.isEmpty());
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                                            tray, QStringLiteral("8"), QStringLiteral("8"),
+                                            QStringLiteral("click"), button});
+    }
+
+    QTemporaryDir home;
+    HostProcess host{home.path()};
+};
+
+TEST_F(HostWindowTest, ShowsTheEmbeddedClientOnItsOwnSecureOrigin) {
+    EXPECT_TRUE(host.windowVisible());
+    EXPECT_EQ(host.eval("location.href").toString(), "korvel://app/index.html");
+    EXPECT_EQ(host.eval("document.body.dataset.ready").toString(), "yes");
+    EXPECT_EQ(host.eval("isSecureContext").toBool(), true);
+    EXPECT_EQ(runTool("xdotool", {"getwindowname", host.windowId()}), "Korvel Application");
+    const QString geometry = runTool("xdotool", {"getwindowgeometry", host.windowId()});
+    EXPECT_TRUE(geometry.contains("1706x1000")) << geometry.toStdString();
+
+    QFile log(home.filePath(".local/share/com.Silvanor.korvel.morva/logs/Korvel.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("][korvel][INFO] Korvel 1.9.4 starting"));
+}
+
+TEST_F(HostWindowTest, CloseHidesAndTheTrayBringsBackTheSamePage) {
+    host.eval("document.getElementById('state').value = 'signed in as ana';"
+              "window.scrollTo(0, 700); window.__pageId = Math.random(); 1");
+    const double pageId = host.eval("window.__pageId").toDouble();
+    closeWindow();
+    EXPECT_TRUE(host.output().isEmpty() || !host.output().contains("Failed to hide window"));
+    EXPECT_FALSE(host.waitForExit(500)) << "closing the window must not end the host";
+
+    clickTrayIcon("1");
+    ASSERT_TRUE(waitUntil([this] { return host.windowVisible(); }, 5000));
+    EXPECT_EQ(host.eval("window.__pageId").toDouble(), pageId);
+    EXPECT_EQ(host.eval("document.getElementById('state').value").toString(), "signed in as ana");
+    EXPECT_EQ(host.eval("window.scrollY").toInt(), 700);
+}
+
+TEST_F(HostWindowTest, ASecondLaunchShowsTheRunningWindowAndEnds) {
+    closeWindow();
+    EXPECT_EQ(host.launchAgain(), 0);
+    EXPECT_TRUE(waitUntil([this] { return host.windowVisible(); }, 5000));
+    EXPECT_FALSE(host.waitForExit(500));
+    EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), host.windowId());
+}
+
+TEST_F(HostWindowTest, TrayMenuQuitEndsTheHost) {
+    clickTrayIcon("3");
+    // The menu opens without showing anything else; pick its second item, "Quit".
+    waitUntil([] { return false; }, 500);
+    runTool("xdotool", {"key", "Down", "Down", "Return"});
+    ASSERT_TRUE(host.waitForExit(10000));
+    EXPECT_EQ(host.exitCode(), 0);
+    EXPECT_TRUE(host.output().contains("Quitting application...\n"));
+}
+
+} // namespace

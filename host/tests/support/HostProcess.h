@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CdpClient.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+/// The fixture host started for real on the test's X display, with a home folder of its
+/// own, remote debugging on a free port and a recording `xdg-open` first on its PATH.
+class HostProcess {
+public:
+    /// `executable` defaults to the fixture host of this build.
+    explicit HostProcess(const QString& home, const QString& executable = {});
+    ~HostProcess();
+
+    /// Starts the host and waits until the client page has loaded with its bridge.
+    bool start();
+    /// Launches the same program once more with the same environment; answers its exit code.
+    int launchAgain();
+
+    /// Runs script in the page and answers `result.value`, or the error text under "error".
+    QJsonValue eval(const QString& expression);
+    /// Like eval, for script that settles a promise.
+    QJsonObject evalResult(const QString& expression);
+
+    bool waitForExit(int timeoutMs);
+    int exitCode() const { return m_process.exitCode(); }
+    QString output();
+    /// Addresses the recording xdg-open was asked to open.
+    QStringList openedExternally() const;
+    /// The X window id of the main window, or empty.
+    QString windowId() const;
+    bool windowVisible() const;
+    QString home() const { return m_home; }
+
+private:
+    QProcessEnvironment environment() const;
+    bool attachToPage();
+
+    QString m_home;
+    QString m_executable;
+    quint16 m_debugPort = 0;
+    QProcess m_process;
+    QByteArray m_output;
+    std::unique_ptr<CdpClient> m_cdp;
+};
+
+/// Runs an X utility (xdotool, ...) and answers its standard output.
+QString runTool(const QString& program, const QStringList& arguments);

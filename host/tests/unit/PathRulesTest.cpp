@@ -1,0 +1,50 @@
+#include "PathRules.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel {
+
+TEST(PathRules, AcceptsAbsolutePathsAndFileAddressesOnly) {
+    struct Case {
+        const char* input;
+        const char* path;  // expected local path, or null when refused
+        const char* error; // expected refusal text
+    };
+    const Case cases[] = {
+        {"/home/ana/izvoz", "/home/ana/izvoz", nullptr},
+        {"/home/ana/izvoz/", "/home/ana/izvoz", nullptr},
+        {"file:///home/ana/izvoz", "/home/ana/izvoz", nullptr},
+        {"file:///home/ana/ra%C4%8Duni", "/home/ana/ra\xC4\x8Duni", nullptr},
+        {"https://korvel.example/a", nullptr, "Must be a file URL."},
+        {"korvel://app/index.html", nullptr, "Must be a file URL."},
+        {"smb://server/share", nullptr, "Must be a file URL."},
+        {"/home/ana/../../etc/passwd", nullptr, "Path traversal is not allowed."},
+        {"file:///home/ana/../../etc", nullptr, "Path traversal is not allowed."},
+        {"/home/ana\\..\\bob", nullptr, "Path traversal is not allowed."},
+        {"izvoz/racuni", nullptr, "Path must be absolute."},
+        {"", nullptr, "Path is empty."},
+    };
+    for (const Case& c : cases) {
+        const auto result = PathRules::localPath(QString::fromUtf8(c.input));
+        if (c.path) {
+            ASSERT_TRUE(result.ok()) << c.input << ": " << result.error().message.toStdString();
+            EXPECT_EQ(result.value(), QString::fromUtf8(c.path)) << c.input;
+        } else {
+            ASSERT_FALSE(result.ok()) << c.input;
+            EXPECT_EQ(result.error().message, QString::fromUtf8(c.error)) << c.input;
+        }
+    }
+}
+
+TEST(PathRules, JoinsAndSplitsPaths) {
+    EXPECT_EQ(PathRules::join({"/home/ana", "izvoz", "racun.xml"}), "/home/ana/izvoz/racun.xml");
+    EXPECT_EQ(PathRules::join({"/home/ana/", "/srv/izvoz"}), "/srv/izvoz");
+    EXPECT_EQ(PathRules::join({"/home/ana", "", "a.pdf"}), "/home/ana/a.pdf");
+    EXPECT_EQ(PathRules::dirname("/home/ana/racun.xml"), "/home/ana");
+    EXPECT_EQ(PathRules::basename("/home/ana/racun.xml"), "racun.xml");
+    EXPECT_EQ(PathRules::extname("/home/ana/racun.tar.gz"), "gz");
+    EXPECT_TRUE(PathRules::isAbsolute("/home"));
+    EXPECT_FALSE(PathRules::isAbsolute("home"));
+}
+
+} // namespace korvel
