@@ -10,7 +10,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 # Debian packages, one list per piece; installed only when absent.
-APT_BUILD := build-essential cmake ninja-build pkg-config clang-format nodejs npm
+APT_BUILD := build-essential cmake ninja-build pkg-config clang-format nodejs
 APT_SERVICE := libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev libpoppler-cpp-dev
 APT_HOST := qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev libsodium-dev libbrotli-dev libgl-dev
 APT_TEST := chromium xvfb xauth trayer minisign xdotool x11-utils wrk
@@ -34,7 +34,7 @@ help:
 	scripts/ensure-apt.sh $(APT_ALL)
 	@touch $@
 
-node_modules/.package-lock.json: package-lock.json package.json client/package.json e2e/package.json .deps-apt.stamp
+node_modules/.package-lock.json: package-lock.json package.json client/package.json e2e/package.json | .deps-apt.stamp
 	npm ci --no-audit --no-fund
 	@touch $@
 

@@ -1,6 +1,7 @@
 import { defineConfig } from '@playwright/test';
 
 export const webOrigin = 'http://127.0.0.1:8080';
+export const serviceOrigin = 'http://127.0.0.1:8750';
 
 export default defineConfig({
   testMatch: '**/*.test.ts',
@@ -27,6 +28,14 @@ export default defineConfig({
     },
   },
   webServer: [
+    {
+      // A fresh in-memory organisation for every run, with the endpoints tests read back from.
+      command:
+        '../build/service/korvel-service --config ../config/local.json --port 8750 --memory --test-endpoints --demo-file ../config/demo-organisation.json',
+      url: `${serviceOrigin}/__test__/requests`,
+      reuseExistingServer: false,
+      timeout: 30_000,
+    },
     {
       command: 'node support/serveClient.mjs ../client/dist 8080',
       url: webOrigin,

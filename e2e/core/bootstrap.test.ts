@@ -7,7 +7,8 @@ test.describe('client start-up', () => {
   test('boots in order without console errors and logs that it mounted', async ({ page }) => {
     const problems = watchForPageErrors(page);
     await page.goto('/');
-    await expect(page.getByTestId('product-name')).toHaveText('Korvel');
+    await expect(page).toHaveURL(/\/login\?redirect=/);
+    await expect(page.getByTestId('login-card')).toBeVisible();
 
     const steps = await page.evaluate(() =>
       performance.getEntriesByType('mark').filter((m) => m.name.startsWith('korvel:')).map((m) => m.name.slice(7)),
@@ -21,37 +22,27 @@ test.describe('client start-up', () => {
     expect(problems).toEqual([]);
   });
 
-  test('shows a translated snackbar that goes away by itself', async ({ page }) => {
-    await page.goto('/');
-    await page.evaluate(() => localStorage.setItem('locale', 'en'));
-    await page.reload();
-    await page.getByTestId('show-message').click();
-    const snackbar = page.getByTestId('snackbar');
-    await expect(snackbar).toContainText('Korvel is ready.');
-    await expect(snackbar).toHaveCount(0, { timeout: 8000 });
-  });
-
   test('switches language and keeps it across a reload', async ({ browser }) => {
     const context = await browser.newContext({ locale: 'de-DE' });
     const page = await context.newPage();
-    await page.goto('/');
-    await expect(page.getByTestId('show-message')).toHaveText(/Prikaži sporočilo/);
+    await page.goto('/login');
+    await expect(page.getByTestId('sign-in')).toHaveText(/Prijava/);
     expect(await page.evaluate(() => localStorage.getItem('locale'))).toBe('sl');
 
     await page.getByTestId('language-select').click();
     await page.getByRole('option', { name: 'English' }).click();
-    await expect(page.getByTestId('show-message')).toHaveText(/Show a message/);
+    await expect(page.getByTestId('sign-in')).toHaveText(/Login/);
     expect(await page.evaluate(() => localStorage.getItem('locale'))).toBe('en');
 
     await page.reload();
-    await expect(page.getByTestId('show-message')).toHaveText(/Show a message/);
+    await expect(page.getByTestId('sign-in')).toHaveText(/Login/);
     await context.close();
   });
 
   test('records component errors as ERROR and unhandled rejections as one warning, with no console error', async ({ page }) => {
     const problems = watchForPageErrors(page);
-    await page.goto('/');
-    await expect(page.getByTestId('product-name')).toBeVisible();
+    await page.goto('/login');
+    await expect(page.getByTestId('login-card')).toBeVisible();
 
     await page.evaluate(() => {
       type Mounted = { _vnode: { component: { proxy: { $watch: (...args: unknown[]) => void } } } };
@@ -73,7 +64,7 @@ test.describe('client start-up', () => {
     expect(rejections.map((e) => e.level)).toEqual(['WARN']);
     expect(JSON.parse(rejections[0].extra)).toMatchObject({ reason: 'nobody listens' });
     const componentError = JSON.parse((await readStoredLogs(page)).find((e) => e.message === 'component exploded')!.extra);
-    expect(componentError.error).toMatchObject({ component: 'App', route: '/', errorInfo: expect.any(String) });
+    expect(componentError.error).toMatchObject({ component: 'App', route: '/login', errorInfo: expect.any(String) });
     expect(problems).toEqual([]);
   });
 });

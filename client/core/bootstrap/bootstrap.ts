@@ -15,7 +15,7 @@ import { installValidation } from '../plugins/validation';
 import { getLocale } from '../i18n/languages';
 import { setLocale } from '../i18n/setLocale';
 import { initService } from '../session/initService';
-import { createAppRouter } from '../router';
+import { router } from '../router';
 
 declare global {
   interface Window {
@@ -54,7 +54,7 @@ export async function bootstrap(pinia: Pinia): Promise<void> {
   await initService();
 
   markStep('router');
-  app.use(createAppRouter());
+  app.use(router);
   app.mount('#app');
   logger.info('App mounted');
   window.logger = logger;

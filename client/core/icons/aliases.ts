@@ -3,7 +3,7 @@ import {
   mdiChartLine, mdiChartTimelineVariant, mdiCheck, mdiChevronLeft, mdiChevronRight, mdiClose, mdiCloudUpload,
   mdiConnection, mdiContentCopy, mdiDomain, mdiDownload, mdiEye, mdiFileDocument, mdiFileMultiple, mdiFilterVariant,
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
-  mdiRefresh, mdiRestore, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
+  mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
 } from '@mdi/js';
 
 /**
@@ -30,6 +30,7 @@ export const iconAliases = {
   download: mdiDownload,
   error: mdiAlertCircle,
   eye: mdiEye,
+  eyeOff: mdiEyeOff,
   fileDocument: mdiFileDocument,
   fileMultiple: mdiFileMultiple,
   filterVariant: mdiFilterVariant,

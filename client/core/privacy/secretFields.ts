@@ -9,3 +9,14 @@ export function isSecretField(name: string): boolean {
 export function jsonWithoutSecrets(value: unknown): string {
   return JSON.stringify(value, (key, field) => (key && isSecretField(key) ? undefined : field));
 }
+
+/** A request body fit for a crash report: JSON bodies lose their secret fields, others their content. */
+export function redactedBody(body: unknown): unknown {
+  if (body === undefined || body === null) return body;
+  try {
+    const value: unknown = typeof body === 'string' ? JSON.parse(body) : body;
+    return JSON.parse(jsonWithoutSecrets(value));
+  } catch {
+    return '[unreadable body]';
+  }
+}

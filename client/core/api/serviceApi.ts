@@ -1,0 +1,88 @@
+import axios, { AxiosError, AxiosHeaders, type AxiosRequestConfig, type InternalAxiosRequestConfig } from 'axios';
+import * as Sentry from '@sentry/vue';
+import { runtimeConfig } from '../config/runtimeConfig';
+import { logger } from '../logger';
+import { navigateTo } from '../router';
+import { useUserStore } from '../session/userStore';
+import { useAppStateStore } from '../session/appStateStore';
+import { getSystemInfo } from '../../desktop/systemInfo';
+import { machineIdentity } from '../../desktop/machineIdentity';
+
+const settings = { baseURL: runtimeConfig.baseURL, timeout: runtimeConfig.timeout, headers: { 'Content-Type': 'application/json' } };
+
+/** The one client of the service API; `bare` repeats a request once after a 401, without interceptors. */
+const client = axios.create(settings);
+const bare = axios.create(settings);
+
+export function isPublicEndpoint(url: string | undefined): boolean {
+  return runtimeConfig.publicEndpoints.some((endpoint) => (url ?? '').includes(endpoint));
+}
+
+async function addSystemHeaders(headers: AxiosHeaders): Promise<void> {
+  try {
+    const [info, machineId] = await Promise.all([getSystemInfo(), machineIdentity.getMachineId()]);
+    headers.set('X-Application-Version', info.version);
+    headers.set('X-Application-Platform', info.platform);
+    headers.set('X-Machine-ID', machineId);
+  } catch (error) {
+    logger.warn({ error }, 'Failed to add system headers to request');
+  }
+}
+
+/** For operators: the tenant the request names, else the tenant they have selected. */
+export function overrideTenantId(role: string, selectedTenantId: string | undefined, params: unknown): string | undefined {
+  if (role !== 'ADMIN' || !selectedTenantId) return undefined;
+  const requested = (params as Record<string, unknown> | undefined)?.tenant_id;
+  return typeof requested === 'string' && requested ? requested : selectedTenantId;
+}
+
+async function identify(config: InternalAxiosRequestConfig): Promise<InternalAxiosRequestConfig> {
+  if (isPublicEndpoint(config.url)) return config;
+  const userStore = useUserStore();
+  let session;
+  try {
+    session = await userStore.currentSession();
+  } catch (error) {
+    logger.warn({ error }, 'Authentication error');
+    navigateTo('/login');
+    throw error;
+  }
+  await addSystemHeaders(config.headers);
+  const override = overrideTenantId(userStore.userRole, useAppStateStore().selectedTenant?.aggregate_id, config.params);
+  if (override) config.headers.set('X-Override-Tenant-Id', override);
+  config.headers.set('Authorization', `Bearer ${session.idToken}`);
+  return config;
+}
+
+async function recover(error: unknown) {
+  Sentry.captureException(error);
+  if (!(error instanceof AxiosError) || error.response?.status !== 401 || !error.config) throw error;
+  let session;
+  try {
+    session = await useUserStore().currentSession();
+  } catch (refreshError) {
+    logger.warn({ error: refreshError }, 'Token refresh error');
+    navigateTo('/login');
+    throw refreshError;
+  }
+  error.config.headers.set('Authorization', `Bearer ${session.idToken}`);
+  return bare.request(error.config);
+}
+
+client.interceptors.request.use(identify, (error: unknown) => {
+  Sentry.captureException(error);
+  return Promise.reject(error);
+});
+client.interceptors.response.use((response) => response, recover);
+
+type Options = Pick<AxiosRequestConfig, 'params' | 'signal' | 'headers' | 'responseType' | 'timeout'>;
+
+/** Every call resolves to the answer's body; a failure rejects with the HTTP client's error. */
+export const serviceApi = {
+  client,
+  get: <T>(path: string, options?: Options) => client.get<T>(path, options).then((r) => r.data),
+  delete: <T>(path: string, options?: Options) => client.delete<T>(path, options).then((r) => r.data),
+  post: <T>(path: string, body?: unknown, options?: Options) => client.post<T>(path, body, options).then((r) => r.data),
+  put: <T>(path: string, body?: unknown, options?: Options) => client.put<T>(path, body, options).then((r) => r.data),
+  patch: <T>(path: string, body?: unknown, options?: Options) => client.patch<T>(path, body, options).then((r) => r.data),
+};

@@ -1,0 +1,62 @@
+import { ref } from 'vue';
+import * as Sentry from '@sentry/vue';
+import { authChannel } from '../identity/authEvents';
+import { identityClient } from '../identity/identityClient';
+import { router } from '../router';
+import { resetAllStores } from '../stores/storeContainer';
+import { serviceApi } from '../api/serviceApi';
+import { showSnackbarMessage } from '../snackbar/useSnackbar';
+import { permissionLayer } from '../permissions/permissionLayer';
+import { initService } from './initService';
+import { useAppStateStore } from './appStateStore';
+import { useBusinessUnitStore } from '../organisation/businessUnitStore';
+import type { Tenant } from '../organisation/tenant';
+
+/** Set from the sign-in announcement until the dashboard is shown; the sign-in page shows an overlay meanwhile. */
+export const signingIn = ref(false);
+
+let listening = false;
+
+export function listenToAuthEvents(): void {
+  if (listening) return;
+  listening = true;
+  authChannel.listen(async (event) => {
+    if (event === 'signedOut') {
+      await router.push('/login').catch(() => undefined);
+    } else if (event === 'signedIn') {
+      signingIn.value = true;
+      try {
+        await initService();
+        await router.push('/dashboard');
+      } finally {
+        signingIn.value = false;
+      }
+    }
+  });
+}
+
+export async function signOut(): Promise<void> {
+  resetAllStores();
+  await identityClient.signOut();
+  Sentry.setUser(null);
+}
+
+/** Company sign-on: the service names the user's identity provider, the pool's pages do the rest. */
+export async function providerSignIn(email: string): Promise<void> {
+  const { provider } = await serviceApi.get<{ provider: string }>('tenant/provider-login', { params: { email } });
+  await identityClient.signInWithRedirect(provider);
+}
+
+export async function switchTenant(tenant: Tenant | null): Promise<void> {
+  const appState = useAppStateStore();
+  appState.selectedTenant = tenant;
+  if (!tenant) return;
+  try {
+    const businessUnitStore = useBusinessUnitStore();
+    await businessUnitStore.fetchBusinessUnits(tenant.aggregate_id);
+    appState.selectedBusinessUnit = businessUnitStore.activeBusinessUnits[0] ?? null;
+    permissionLayer.setDeveloperMode(tenant.developer_mode);
+  } catch {
+    showSnackbarMessage('general_messages.pagination_error', 'error', 5000, true);
+  }
+}

@@ -1,0 +1,66 @@
+import { readFileSync } from 'node:fs';
+import { expect, type Page } from '@playwright/test';
+
+export const serviceOrigin = 'http://127.0.0.1:8750';
+
+interface DemoUser {
+  name: string;
+  email: string;
+  role: string;
+  password: string;
+}
+
+const demo = JSON.parse(readFileSync(new URL('../../config/demo-organisation.json', import.meta.url), 'utf8')) as {
+  tenants: { name: string; users: DemoUser[] }[];
+};
+
+/** A user of the demo organisation, with the password the demo file gives it. */
+export function demoUser(name: string): DemoUser {
+  const user = demo.tenants.flatMap((tenant) => tenant.users).find((candidate) => candidate.name === name);
+  if (!user) throw new Error(`No demo user ${name}`);
+  return user;
+}
+
+export function demoTenantNames(): string[] {
+  return demo.tenants.map((tenant) => tenant.name);
+}
+
+/** What the local service recorded of the requests it answered, oldest first. */
+export interface RecordedRequest {
+  method: string;
+  path: string;
+  authorization: boolean;
+  'X-Application-Platform': string | null;
+  'X-Application-Version': string | null;
+  'X-Machine-ID': string | null;
+  'X-Override-Tenant-Id': string | null;
+}
+
+export async function recordedRequests(): Promise<RecordedRequest[]> {
+  return ((await (await fetch(`${serviceOrigin}/__test__/requests`)).json()) as { results: RecordedRequest[] }).results;
+}
+
+export async function forgetRecordedRequests(): Promise<void> {
+  await fetch(`${serviceOrigin}/__test__/requests`, { method: 'DELETE' });
+}
+
+export async function crashReportIntake(): Promise<string> {
+  return (await fetch(`${serviceOrigin}/__test__/crash-reports`)).text();
+}
+
+export async function openInEnglish(page: Page, path: string): Promise<void> {
+  await page.goto(path);
+  await page.evaluate(() => localStorage.setItem('locale', 'en'));
+  await page.reload();
+}
+
+export async function signInWithPassword(page: Page, username: string, password: string): Promise<void> {
+  await page.getByLabel(/Email \/ username|E-naslov \/ uporabniško ime/).fill(username);
+  await page.getByLabel(/^(Password|Geslo)$/).fill(password);
+  await page.getByTestId('sign-in').click();
+}
+
+export async function expectSignedInAs(page: Page, email: string): Promise<void> {
+  await expect(page).toHaveURL(/\/dashboard$/);
+  await expect(page.getByTestId('dashboard-user')).toHaveText(email);
+}
