@@ -69,7 +69,7 @@ test: build
 test-format: .deps-apt.stamp
 	scripts/check-format.sh
 
-test-client: node_modules/.package-lock.json
+test-client: node_modules/.package-lock.json build-service
 	npm run --workspace client typecheck
 	npm run --workspace client lint
 	npm run --workspace client test

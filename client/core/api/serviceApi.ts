@@ -1,4 +1,4 @@
-import axios, { AxiosError, AxiosHeaders, type AxiosRequestConfig, type InternalAxiosRequestConfig } from 'axios';
+import axios, { AxiosError, AxiosHeaders, type AxiosInstance, type AxiosRequestConfig, type InternalAxiosRequestConfig } from 'axios';
 import * as Sentry from '@sentry/vue';
 import { runtimeConfig } from '../config/runtimeConfig';
 import { logger } from '../logger';
@@ -7,12 +7,6 @@ import { useUserStore } from '../session/userStore';
 import { useAppStateStore } from '../session/appStateStore';
 import { getSystemInfo } from '../../desktop/systemInfo';
 import { machineIdentity } from '../../desktop/machineIdentity';
-
-const settings = { baseURL: runtimeConfig.baseURL, timeout: runtimeConfig.timeout, headers: { 'Content-Type': 'application/json' } };
-
-/** The one client of the service API; `bare` repeats a request once after a 401, without interceptors. */
-const client = axios.create(settings);
-const bare = axios.create(settings);
 
 export function isPublicEndpoint(url: string | undefined): boolean {
   return runtimeConfig.publicEndpoints.some((endpoint) => (url ?? '').includes(endpoint));
@@ -54,7 +48,7 @@ async function identify(config: InternalAxiosRequestConfig): Promise<InternalAxi
   return config;
 }
 
-async function recover(error: unknown) {
+async function recover(bare: AxiosInstance, error: unknown) {
   Sentry.captureException(error);
   if (!(error instanceof AxiosError) || error.response?.status !== 401 || !error.config) throw error;
   let session;
@@ -69,20 +63,29 @@ async function recover(error: unknown) {
   return bare.request(error.config);
 }
 
-client.interceptors.request.use(identify, (error: unknown) => {
-  Sentry.captureException(error);
-  return Promise.reject(error);
-});
-client.interceptors.response.use((response) => response, recover);
-
 type Options = Pick<AxiosRequestConfig, 'params' | 'signal' | 'headers' | 'responseType' | 'timeout'>;
 
-/** Every call resolves to the answer's body; a failure rejects with the HTTP client's error. */
-export const serviceApi = {
-  client,
-  get: <T>(path: string, options?: Options) => client.get<T>(path, options).then((r) => r.data),
-  delete: <T>(path: string, options?: Options) => client.delete<T>(path, options).then((r) => r.data),
-  post: <T>(path: string, body?: unknown, options?: Options) => client.post<T>(path, body, options).then((r) => r.data),
-  put: <T>(path: string, body?: unknown, options?: Options) => client.put<T>(path, body, options).then((r) => r.data),
-  patch: <T>(path: string, body?: unknown, options?: Options) => client.patch<T>(path, body, options).then((r) => r.data),
-};
+/** A client of the service API at `baseURL`; `bare` repeats a request once after a 401, without interceptors. */
+export function createServiceApi(baseURL: string) {
+  const settings = { baseURL, timeout: runtimeConfig.timeout, headers: { 'Content-Type': 'application/json' } };
+  const client = axios.create(settings);
+  const bare = axios.create(settings);
+  client.interceptors.request.use(identify, (error: unknown) => {
+    Sentry.captureException(error);
+    return Promise.reject(error);
+  });
+  client.interceptors.response.use((response) => response, (error: unknown) => recover(bare, error));
+
+  // Every call resolves to the answer's body; a failure rejects with the HTTP client's error.
+  return {
+    client,
+    get: <T>(path: string, options?: Options) => client.get<T>(path, options).then((r) => r.data),
+    delete: <T>(path: string, options?: Options) => client.delete<T>(path, options).then((r) => r.data),
+    post: <T>(path: string, body?: unknown, options?: Options) => client.post<T>(path, body, options).then((r) => r.data),
+    put: <T>(path: string, body?: unknown, options?: Options) => client.put<T>(path, body, options).then((r) => r.data),
+    patch: <T>(path: string, body?: unknown, options?: Options) => client.patch<T>(path, body, options).then((r) => r.data),
+  };
+}
+
+/** The one client of the service API that every call of the client goes through. */
+export const serviceApi = createServiceApi(runtimeConfig.baseURL);

@@ -4,9 +4,7 @@ import { catalogue } from '../i18n/catalogue';
 import { logger, logStore } from '../logger';
 import { useVatValidation } from './useVatValidation';
 
-// These cases ask the local service and its demo company register through the real service API client;
-// they stay off until the unit tests' global setup starts that service.
-describe.skip('VAT number check against the local service', () => {
+describe('VAT number check against the local service', () => {
   beforeEach(() => {
     catalogue.global.locale.value = 'en';
   });

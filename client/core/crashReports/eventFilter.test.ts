@@ -1,0 +1,47 @@
+import { describe, expect, it } from 'vitest';
+import { AxiosError, AxiosHeaders, type InternalAxiosRequestConfig } from 'axios';
+import type { ErrorEvent } from '@sentry/vue';
+import { shapeHttpEvent } from './eventFilter';
+
+function httpFailure(status: number | null, data?: unknown, config: Partial<InternalAxiosRequestConfig> = {}) {
+  const request = { url: 'received-invoices/42/confirm', method: 'post', data: '{"password":"p4ss","note":"x"}', headers: new AxiosHeaders(), ...config };
+  const response =
+    status === null ? undefined : { status, statusText: 'Status text', data, headers: { 'x-request-id': 'r-1' }, config: request as InternalAxiosRequestConfig };
+  return new AxiosError('failed', 'ERR', request as InternalAxiosRequestConfig, null, response);
+}
+
+const event = (): ErrorEvent => ({ type: undefined, event_id: 'e-1', exception: { values: [{ type: 'AxiosError', value: 'failed' }] } });
+
+describe('crash reports of failed service calls', () => {
+  it.each([
+    [400, { code: 'INVOICE_NUMBER_EXISTS' }],
+    [409, { code: 'INVOICE_ALREADY_IN_REVIEW' }],
+    [422, { code: 'BUSINESS_RULE_VIOLATION' }],
+    [409, { code: 'INVOICE_ALREADY_IN_EXPORT' }],
+  ])('drops a %i refusal with business code %j', (status, body) => {
+    expect(shapeHttpEvent(event(), { originalException: httpFailure(status, body) })).toBeNull();
+  });
+
+  it.each([
+    [400, { code: 'VALIDATION_ERROR', details: { field: 'name' }, error_id: 'x-1' }, 'Http400Error_VALIDATION_ERROR', 'POST received-invoices/42/confirm failed with status 400: {"field":"name"}'],
+    [404, { message: 'No such invoice' }, 'Http404Error', 'POST received-invoices/42/confirm failed with status 404: No such invoice'],
+    [500, undefined, 'Http500Error', 'POST received-invoices/42/confirm failed with status 500: Status text'],
+  ])('labels a %i answer %j as %s', (status, body, type, value) => {
+    const shaped = shapeHttpEvent(event(), { originalException: httpFailure(status, body) });
+    expect(shaped?.exception?.values?.[0]).toEqual({ type, value });
+    expect(shaped?.contexts?.Error).toEqual({ error_id: (body as { error_id?: string } | undefined)?.error_id, code: (body as { code?: string } | undefined)?.code });
+  });
+
+  it('names unknown methods and paths, and keeps passwords out of the request copy', () => {
+    const shaped = shapeHttpEvent(event(), { originalException: httpFailure(502, {}, { url: undefined, method: undefined }) });
+    expect(shaped?.exception?.values?.[0].value).toBe('UNKNOWN-METHOD unknown-endpoint failed with status 502: Status text');
+    const shapedWithBody = shapeHttpEvent(event(), { originalException: httpFailure(500, {}) });
+    expect(JSON.stringify(shapedWithBody?.contexts)).not.toContain('p4ss');
+  });
+
+  it('passes network failures and other errors unchanged', () => {
+    const original = event();
+    expect(shapeHttpEvent(original, { originalException: httpFailure(null) })).toBe(original);
+    expect(shapeHttpEvent(original, { originalException: new TypeError('x') })).toEqual(event());
+  });
+});
