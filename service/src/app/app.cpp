@@ -33,14 +33,17 @@ App::App(const Options& options) : options_(options) {
         const std::string origin = without_trailing_slash(config.value(origin_key, ""));
         if (!origin.empty()) {
             settings_.cors_origins.push_back(origin);
-            settings_.sign_in_redirects.push_back(origin + identity.value("redirectSignInPath", "/dashboard"));
-            settings_.sign_out_redirects.push_back(origin + identity.value("redirectSignOutPath", "/login"));
+            settings_.sign_in_redirects.push_back(
+                origin + identity.value("redirectSignInPath", "/dashboard"));
+            settings_.sign_out_redirects.push_back(origin +
+                                                   identity.value("redirectSignOutPath", "/login"));
         }
     }
-    settings_.service_mail_domain =
-        config.value("inboundMailDomains", nlohmann::json::object()).value("service", "inbox.korvel.example");
+    settings_.service_mail_domain = config.value("inboundMailDomains", nlohmann::json::object())
+                                        .value("service", "inbox.korvel.example");
     std::smatch dsn;
-    const std::string dsn_text = config.value("crashReports", nlohmann::json::object()).value("dsn", "");
+    const std::string dsn_text =
+        config.value("crashReports", nlohmann::json::object()).value("dsn", "");
     if (std::regex_match(dsn_text, dsn, std::regex(R"(^https?://([^@]+)@[^/]+/.*?(\d+)$)"))) {
         settings_.crash_public_key = dsn[1];
         settings_.crash_project_id = std::stoi(dsn[2]);
@@ -53,8 +56,8 @@ App::App(const Options& options) : options_(options) {
         std::filesystem::create_directories(options_.data_dir);
         key_dir = options_.data_dir;
     }
-    db_ = std::make_unique<store::Database>(options_.memory ? ":memory:"
-                                                            : (options_.data_dir / "korvel.sqlite").string());
+    db_ = std::make_unique<store::Database>(
+        options_.memory ? ":memory:" : (options_.data_dir / "korvel.sqlite").string());
     secrets_ = std::make_unique<service::SecretBox>(
         key_dir ? std::optional(*key_dir / "secrets.key") : std::nullopt);
     // The issuer names the port only once it is known, so the token service is made in bind().
@@ -63,8 +66,12 @@ App::App(const Options& options) : options_(options) {
 App::~App() = default;
 
 int App::bind() {
-    port_ = options_.port == 0 ? server_.bind_to_any_port("127.0.0.1")
-                               : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
+    // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
+    // It must be set before the listening socket exists.
+    server_.set_tcp_nodelay(true);
+    port_ = options_.port == 0
+                ? server_.bind_to_any_port("127.0.0.1")
+                : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
     if (port_ <= 0) {
         throw std::runtime_error("cannot listen on 127.0.0.1:" + std::to_string(options_.port));
     }
@@ -72,24 +79,33 @@ int App::bind() {
     tokens_ = std::make_unique<service::TokenService>(
         options_.memory ? std::nullopt : std::optional(options_.data_dir / "token-signing-key.pem"),
         settings_.origin + "/" + settings_.user_pool_id, settings_.client_id);
-    context_ = std::make_unique<service::Context>(service::Context{*db_, *tokens_, *secrets_, settings_, outbox_});
+    context_ = std::make_unique<service::Context>(
+        service::Context{*db_, *tokens_, *secrets_, settings_, outbox_});
     services_ = std::make_unique<Services>(*context_);
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
         log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}});
     }
 
     const int threads = options_.threads;
-    server_.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    server_.new_task_queue = [threads] {
+        return new httplib::ThreadPool(static_cast<std::size_t>(threads));
+    };
     server_.set_payload_max_length(max_body_bytes);
-    server_.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
-        controller::write_error(res, failure);
-    });
+    server_.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
+            controller::write_error(res, failure);
+        });
     server_.set_error_handler([](const httplib::Request&, httplib::Response& res) {
         if (res.body.empty()) {
             const int status = res.status;
-            const std::string code = status == 404 ? "NOT_FOUND" : status == 413 ? "PAYLOAD_TOO_LARGE" : "BAD_REQUEST";
-            controller::send_json(res, {{"code", code}, {"message", "The request was refused."},
-                                        {"details", nullptr}, {"error_id", crypto::uuid4()}},
+            const std::string code = status == 404   ? "NOT_FOUND"
+                                     : status == 413 ? "PAYLOAD_TOO_LARGE"
+                                                     : "BAD_REQUEST";
+            controller::send_json(res,
+                                  {{"code", code},
+                                   {"message", "The request was refused."},
+                                   {"details", nullptr},
+                                   {"error_id", crypto::uuid4()}},
                                   status);
         }
     });
@@ -114,11 +130,14 @@ int App::bind() {
 void App::add_cross_origin_rules() {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (options_.test_endpoints && req.path.rfind("/api/", 0) == 0) {
-            nlohmann::json entry = {{"method", req.method}, {"path", req.path},
+            nlohmann::json entry = {{"method", req.method},
+                                    {"path", req.path},
                                     {"authorization", req.has_header("Authorization")}};
-            for (const char* header : {"X-Application-Version", "X-Application-Platform", "X-Machine-ID",
-                                       "X-Override-Tenant-Id"}) {
-                entry[header] = req.has_header(header) ? nlohmann::json(req.get_header_value(header)) : nlohmann::json();
+            for (const char* header : {"X-Application-Version", "X-Application-Platform",
+                                       "X-Machine-ID", "X-Override-Tenant-Id"}) {
+                entry[header] = req.has_header(header)
+                                    ? nlohmann::json(req.get_header_value(header))
+                                    : nlohmann::json();
             }
             services_->recorder.record(std::move(entry));
         }
@@ -135,11 +154,13 @@ void App::add_cross_origin_rules() {
                 res.status = 403;
                 return httplib::Server::HandlerResponse::Handled;
             }
-            res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT, PATCH, DELETE, OPTIONS");
-            res.set_header("Access-Control-Allow-Headers",
-                           "Authorization, Content-Type, X-Application-Version, X-Application-Platform, "
-                           "X-Machine-ID, X-Override-Tenant-Id, X-Amz-Target, X-Amz-User-Agent, "
-                           "Cache-Control, sentry-trace, baggage");
+            res.set_header("Access-Control-Allow-Methods",
+                           "GET, POST, PUT, PATCH, DELETE, OPTIONS");
+            res.set_header(
+                "Access-Control-Allow-Headers",
+                "Authorization, Content-Type, X-Application-Version, X-Application-Platform, "
+                "X-Machine-ID, X-Override-Tenant-Id, X-Amz-Target, X-Amz-User-Agent, "
+                "Cache-Control, sentry-trace, baggage");
             res.set_header("Access-Control-Max-Age", "600");
             res.status = 204;
             return httplib::Server::HandlerResponse::Handled;
@@ -148,8 +169,12 @@ void App::add_cross_origin_rules() {
     });
 }
 
-void App::run() { server_.listen_after_bind(); }
+void App::run() {
+    server_.listen_after_bind();
+}
 
-void App::stop() { server_.stop(); }
+void App::stop() {
+    server_.stop();
+}
 
 } // namespace korvel::app

@@ -29,8 +29,9 @@ json read_file(const std::filesystem::path& file) {
 }
 
 std::optional<std::string> optional_text(const json& object, const char* key) {
-    return object.contains(key) && object[key].is_string() ? std::optional(object[key].get<std::string>())
-                                                           : std::nullopt;
+    return object.contains(key) && object[key].is_string()
+               ? std::optional(object[key].get<std::string>())
+               : std::nullopt;
 }
 
 void seed_tenant(service::Context& context, Connection& c, const json& t) {
@@ -40,8 +41,8 @@ void seed_tenant(service::Context& context, Connection& c, const json& t) {
     tenant.name = t.at("name");
     tenant.language = t.value("language", "sl");
     tenant.integration_type = t.at("integration_type");
-    const auto integration =
-        service::configuration::read_integration(t.value("integration_configuration", json::object()), true);
+    const auto integration = service::configuration::read_integration(
+        t.value("integration_configuration", json::object()), true);
     tenant.import_configuration = integration.import_configuration;
     tenant.export_configuration = integration.export_configuration;
     tenant.processing_configuration = integration.processing_configuration;
@@ -52,9 +53,10 @@ void seed_tenant(service::Context& context, Connection& c, const json& t) {
     tenant.reject_incomplete_documents = t.value("reject_incomplete_documents", false);
     tenant.auto_confirm_eslog_invoices = t.value("auto_confirm_eslog_invoices", false);
     tenant.developer_mode = t.value("developer_mode", false);
-    tenant.notification_configuration =
-        service::configuration::read_notifications(t.value("notification_configuration", json()), true);
-    tenant.profile = t.contains("profile") ? service::configuration::read_profile(t["profile"]) : json(nullptr);
+    tenant.notification_configuration = service::configuration::read_notifications(
+        t.value("notification_configuration", json()), true);
+    tenant.profile =
+        t.contains("profile") ? service::configuration::read_profile(t["profile"]) : json(nullptr);
     tenant.vat_id = optional_text(t, "vat_id");
     tenant.owner_email = t.value("owner_email", "");
     tenant.created_at = tenant.updated_at = now;
@@ -79,8 +81,8 @@ void seed_tenant(service::Context& context, Connection& c, const json& t) {
         unit.inbox_email = optional_text(u, "inbox_email");
         unit.read_inbox = u.value("read_inbox", true);
         unit.extract_line_items = u.value("extract_line_items", false);
-        const auto unit_integration =
-            service::configuration::read_integration(u.value("integration_configuration", json::object()), false);
+        const auto unit_integration = service::configuration::read_integration(
+            u.value("integration_configuration", json::object()), false);
         unit.import_configuration = unit_integration.import_configuration;
         unit.export_configuration = unit_integration.export_configuration;
         unit.processing_configuration = unit_integration.processing_configuration;
@@ -102,9 +104,10 @@ void seed_tenant(service::Context& context, Connection& c, const json& t) {
             user.authorized_business_unit_ids.push_back(key == "*" ? "*" : unit_ids.at(key));
         }
         const std::string status = u.value("status", "CONFIRMED");
-        user.account_status = status == "FORCE_CHANGE_PASSWORD" ? store::AccountStatus::force_change_password
-                              : status == "UNCONFIRMED"         ? store::AccountStatus::unconfirmed
-                                                                : store::AccountStatus::confirmed;
+        user.account_status = status == "FORCE_CHANGE_PASSWORD"
+                                  ? store::AccountStatus::force_change_password
+                              : status == "UNCONFIRMED" ? store::AccountStatus::unconfirmed
+                                                        : store::AccountStatus::confirmed;
         user.password_hash = service::password::hash(u.at("password"));
         user.password_set_at = clock::now_s();
         user.created_at = user.updated_at = now;
@@ -114,26 +117,29 @@ void seed_tenant(service::Context& context, Connection& c, const json& t) {
 } // namespace
 
 bool seed_demo(service::Context& context, const std::filesystem::path& file) {
-    const bool empty = context.db.read([](Connection& c) { return store::tenant_store::list(c, std::nullopt).empty(); });
+    const bool empty = context.db.read(
+        [](Connection& c) { return store::tenant_store::list(c, std::nullopt).empty(); });
     if (!empty) {
         return false;
     }
     const json demo = read_file(file);
     context.db.write([&](Connection& c) {
         for (const auto& account : demo.value("minimax_accounts", json::array())) {
-            store::outside_store::add_minimax_account(c, account.at("username"),
-                                                      service::password::hash(account.at("password")));
+            store::outside_store::add_minimax_account(
+                c, account.at("username"), service::password::hash(account.at("password")));
             for (const auto& o : account.value("organisations", json::array())) {
                 store::outside_store::add_minimax_organisation(
-                    c, {o.at("organization_id"), o.at("organization_name"), o.value("api_access", true),
-                        account.at("username")});
+                    c, {o.at("organization_id"), o.at("organization_name"),
+                        o.value("api_access", true), account.at("username")});
                 for (const auto& supplier : o.value("suppliers", json::array())) {
-                    store::outside_store::add_minimax_supplier(c, o.at("organization_id"), supplier);
+                    store::outside_store::add_minimax_supplier(c, o.at("organization_id"),
+                                                               supplier);
                 }
             }
         }
         for (const auto& company : demo.value("company_register", json::array())) {
-            store::outside_store::add_company(c, company.at("country_code"), company.at("vat_id"), company);
+            store::outside_store::add_company(c, company.at("country_code"), company.at("vat_id"),
+                                              company);
         }
         for (const auto& tenant : demo.at("tenants")) {
             seed_tenant(context, c, tenant);
@@ -144,12 +150,16 @@ bool seed_demo(service::Context& context, const std::filesystem::path& file) {
 
 std::string demo_sign_in_help(const std::filesystem::path& file) {
     const json demo = read_file(file);
-    std::string help = "Sign in with one of these users (passwords are in " + file.string() + "):\n";
+    std::string help =
+        "Sign in with one of these users (passwords are in " + file.string() + "):\n";
     for (const auto& tenant : demo.at("tenants")) {
         for (const auto& user : tenant.value("users", json::array())) {
-            help += "  " + user.at("name").get<std::string>() + " (" + user.at("role").get<std::string>() + ", " +
+            help += "  " + user.at("name").get<std::string>() + " (" +
+                    user.at("role").get<std::string>() + ", " +
                     tenant.at("name").get<std::string>() + ")" +
-                    (user.value("status", "") == "FORCE_CHANGE_PASSWORD" ? ", must choose a new password" : "") +
+                    (user.value("status", "") == "FORCE_CHANGE_PASSWORD"
+                         ? ", must choose a new password"
+                         : "") +
                     (user.value("status", "") == "UNCONFIRMED" ? ", not confirmed" : "") + "\n";
         }
     }

@@ -6,8 +6,10 @@
 namespace korvel::app {
 
 std::string usage() {
-    return "usage: korvel-service [--config FILE] [--port N (0 picks a free port)] [--data-dir DIR]\n"
-           "                      [--demo-file FILE] [--releases-dir DIR] [--memory] [--test-endpoints]\n"
+    return "usage: korvel-service [--config FILE] [--port N (0 picks a free port)] [--data-dir "
+           "DIR]\n"
+           "                      [--demo-file FILE] [--releases-dir DIR] [--memory] "
+           "[--test-endpoints]\n"
            "                      [--threads N]\n";
 }
 
@@ -55,7 +57,8 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
     }
     std::ifstream in(options.config_file);
     if (!in) {
-        throw std::invalid_argument("cannot read the settings file " + options.config_file.string());
+        throw std::invalid_argument("cannot read the settings file " +
+                                    options.config_file.string());
     }
     options.config = nlohmann::json::parse(in, nullptr, false);
     if (!options.config.is_object()) {
@@ -63,9 +66,10 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
     }
     const auto root = std::filesystem::absolute(options.config_file).parent_path().parent_path();
     const auto local = options.config.value("localService", nlohmann::json::object());
-    auto resolve = [&](const std::optional<std::filesystem::path>& given, const std::string& setting,
-                       const std::string& fallback) {
-        const std::filesystem::path path = given ? *given : std::filesystem::path(local.value(setting, fallback));
+    auto resolve = [&](const std::optional<std::filesystem::path>& given,
+                       const std::string& setting, const std::string& fallback) {
+        const std::filesystem::path path =
+            given ? *given : std::filesystem::path(local.value(setting, fallback));
         return given || path.is_absolute() ? path : root / path;
     };
     options.port = port.value_or(local.value("port", 8750));

@@ -29,8 +29,8 @@ private:
 struct Services {
     explicit Services(service::Context& context)
         : context(context), access(context), identity(context), hosted_sign_in(context, identity),
-          registration(context, identity), tenants(context), business_units(context), users(context),
-          minimax(context) {}
+          registration(context, identity), tenants(context), business_units(context),
+          users(context), minimax(context) {}
 
     service::Context& context;
     service::AccessService access;

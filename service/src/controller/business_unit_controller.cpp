@@ -5,14 +5,16 @@ namespace korvel::controller {
 
 void add_business_unit_routes(httplib::Server& server, app::Services& s) {
     const std::string one = std::string("/api/business-units/") + id_segment;
-    server.Get("/api/business-units/validate-email", [&s](const httplib::Request& req, httplib::Response& res) {
-        const auto caller = caller_of(req, s.access);
-        auto unit_id = query_text(req, "business_unit_id");
-        if (unit_id && (unit_id->empty() || *unit_id == "null")) {
-            unit_id.reset();
-        }
-        send_json(res, s.business_units.validate_email(caller, query_text(req, "email").value_or(""), unit_id));
-    });
+    server.Get("/api/business-units/validate-email",
+               [&s](const httplib::Request& req, httplib::Response& res) {
+                   const auto caller = caller_of(req, s.access);
+                   auto unit_id = query_text(req, "business_unit_id");
+                   if (unit_id && (unit_id->empty() || *unit_id == "null")) {
+                       unit_id.reset();
+                   }
+                   send_json(res, s.business_units.validate_email(
+                                      caller, query_text(req, "email").value_or(""), unit_id));
+               });
     server.Get("/api/business-units", [&s](const httplib::Request& req, httplib::Response& res) {
         const bool count = query_text(req, "count_invoices_waiting_review").value_or("") == "true";
         send_json(res, s.business_units.list(caller_of(req, s.access), count, page_of(req)));
@@ -36,10 +38,12 @@ void add_business_unit_routes(httplib::Server& server, app::Services& s) {
         s.business_units.set_active(caller, req.matches[1], body_of(req));
         res.status = 204;
     });
-    server.Get(one + "/list-minimax-suppliers", [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, s.minimax.suppliers(caller_of(req, s.access), req.matches[1]));
-    });
-    server.Post(one + "/create-minimax-supplier", [&s](const httplib::Request& req, httplib::Response& res) {
+    server.Get(one + "/list-minimax-suppliers",
+               [&s](const httplib::Request& req, httplib::Response& res) {
+                   send_json(res, s.minimax.suppliers(caller_of(req, s.access), req.matches[1]));
+               });
+    server.Post(one + "/create-minimax-supplier", [&s](const httplib::Request& req,
+                                                       httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
         send_json(res, s.minimax.create_supplier(caller, req.matches[1], body_of(req)), 201);
     });

@@ -29,7 +29,8 @@ std::string sentry_key(const httplib::Request& req, const json& envelope_header)
     return {};
 }
 
-// An envelope: a header line, then per item a header line and a payload (of `length` bytes when given).
+// An envelope: a header line, then per item a header line and a payload (of `length` bytes when
+// given).
 std::vector<json> envelope_events(const std::string& body, json& header) {
     std::vector<json> events;
     std::size_t position = body.find('\n');
@@ -40,25 +41,30 @@ std::vector<json> envelope_events(const std::string& body, json& header) {
     while (position != std::string::npos && position + 1 < body.size()) {
         const std::size_t item_start = position + 1;
         const std::size_t item_end = body.find('\n', item_start);
-        const json item = json::parse(body.substr(item_start, item_end - item_start), nullptr, false);
+        const json item =
+            json::parse(body.substr(item_start, item_end - item_start), nullptr, false);
         if (!item.is_object()) {
             if (body.find_first_not_of("\r\n ", item_start) == std::string::npos) {
                 break;
             }
-            throw ApiError(400, "INVALID_ENVELOPE", "An envelope item header is not a JSON object.");
+            throw ApiError(400, "INVALID_ENVELOPE",
+                           "An envelope item header is not a JSON object.");
         }
-        const std::size_t payload_start = item_end == std::string::npos ? body.size() : item_end + 1;
+        const std::size_t payload_start =
+            item_end == std::string::npos ? body.size() : item_end + 1;
         std::size_t payload_end;
         if (item.contains("length") && item["length"].is_number_unsigned()) {
             payload_end = payload_start + item["length"].get<std::size_t>();
             if (payload_end > body.size()) {
-                throw ApiError(400, "INVALID_ENVELOPE", "An envelope item is shorter than its length.");
+                throw ApiError(400, "INVALID_ENVELOPE",
+                               "An envelope item is shorter than its length.");
             }
         } else {
             payload_end = std::min(body.find('\n', payload_start), body.size());
         }
         if (item.value("type", "") == "event") {
-            const json event = json::parse(body.substr(payload_start, payload_end - payload_start), nullptr, false);
+            const json event = json::parse(body.substr(payload_start, payload_end - payload_start),
+                                           nullptr, false);
             if (!event.is_object()) {
                 throw ApiError(400, "INVALID_ENVELOPE", "An event is not a JSON object.");
             }
@@ -85,11 +91,13 @@ void add_diagnostics_routes(httplib::Server& server, app::Services& s) {
         fields.object("session_metadata");
         fields.reject_unknown();
         s.context.db.write([&](store::Connection& c) {
-            store::outside_store::add_uploaded_log(c, caller.tenant_id, caller.user.aggregate_id, body);
+            store::outside_store::add_uploaded_log(c, caller.tenant_id, caller.user.aggregate_id,
+                                                   body);
         });
         res.status = 204;
     });
-    server.Post(R"(/crash-reports/api/(\d{1,9})/envelope/?)", [&s](const httplib::Request& req, httplib::Response& res) {
+    server.Post(R"(/crash-reports/api/(\d{1,9})/envelope/?)", [&s](const httplib::Request& req,
+                                                                   httplib::Response& res) {
         const auto& settings = s.context.settings;
         json header;
         const auto events = envelope_events(req.body, header);

@@ -54,11 +54,14 @@ void write_error(httplib::Response& res, std::exception_ptr failure, ErrorStyle 
         }
         res.set_header("x-amzn-ErrorType", code + ":");
         res.set_header("x-amzn-RequestId", error_id);
-        res.set_content(json{{"__type", code}, {"message", message}}.dump(), "application/x-amz-json-1.1");
+        res.set_content(json{{"__type", code}, {"message", message}}.dump(),
+                        "application/x-amz-json-1.1");
         res.status = status;
         return;
     }
-    send_json(res, {{"code", code}, {"message", message}, {"details", details}, {"error_id", error_id}}, status);
+    send_json(res,
+              {{"code", code}, {"message", message}, {"details", details}, {"error_id", error_id}},
+              status);
 }
 
 void send_json(httplib::Response& res, const json& body, int status) {
@@ -66,7 +69,9 @@ void send_json(httplib::Response& res, const json& body, int status) {
     res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
 }
 
-json body_of(const httplib::Request& req) { return input::parse_object(req.body); }
+json body_of(const httplib::Request& req) {
+    return input::parse_object(req.body);
+}
 
 service::Caller caller_of(const httplib::Request& req, const service::AccessService& access) {
     std::optional<std::string> override_tenant;

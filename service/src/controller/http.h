@@ -17,7 +17,8 @@ enum class ErrorStyle { api, aws };
 
 // The one place where failures become HTTP answers: refusals keep their status and code,
 // database constraint failures become 409/400, anything else a 500 with a logged error_id.
-void write_error(httplib::Response& res, std::exception_ptr failure, ErrorStyle style = ErrorStyle::api);
+void write_error(httplib::Response& res, std::exception_ptr failure,
+                 ErrorStyle style = ErrorStyle::api);
 
 void send_json(httplib::Response& res, const json& body, int status = 200);
 json body_of(const httplib::Request& req);

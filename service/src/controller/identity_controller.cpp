@@ -24,8 +24,9 @@ std::string basic_client_id(const httplib::Request& req) {
     }
     std::string decoded(header.size(), '\0');
     std::size_t length = 0;
-    if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(), header.data() + 6,
-                          header.size() - 6, nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(decoded.data()), decoded.size(),
+                          header.data() + 6, header.size() - 6, nullptr, &length, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0) {
         return {};
     }
     decoded.resize(length);
@@ -65,22 +66,24 @@ void add_identity_routes(httplib::Server& server, app::Services& s) {
         send(res, s.hosted_sign_in.logout(req.params));
     });
     const std::string pool = "/" + s.context.settings.user_pool_id;
-    server.Get(pool + "/.well-known/jwks.json", [&s](const httplib::Request&, httplib::Response& res) {
-        send_json(res, s.context.tokens.jwks());
-    });
-    server.Get(pool + "/.well-known/openid-configuration", [&s](const httplib::Request&, httplib::Response& res) {
-        const auto& issuer = s.context.tokens.issuer();
-        const auto& origin = s.context.settings.origin;
-        send_json(res, {{"issuer", issuer},
-                        {"jwks_uri", issuer + "/.well-known/jwks.json"},
-                        {"authorization_endpoint", origin + "/oauth2/authorize"},
-                        {"token_endpoint", origin + "/oauth2/token"},
-                        {"end_session_endpoint", origin + "/logout"},
-                        {"response_types_supported", {"code"}},
-                        {"code_challenge_methods_supported", {"S256"}},
-                        {"id_token_signing_alg_values_supported", {"RS256"}},
-                        {"subject_types_supported", {"public"}}});
-    });
+    server.Get(pool + "/.well-known/jwks.json",
+               [&s](const httplib::Request&, httplib::Response& res) {
+                   send_json(res, s.context.tokens.jwks());
+               });
+    server.Get(pool + "/.well-known/openid-configuration",
+               [&s](const httplib::Request&, httplib::Response& res) {
+                   const auto& issuer = s.context.tokens.issuer();
+                   const auto& origin = s.context.settings.origin;
+                   send_json(res, {{"issuer", issuer},
+                                   {"jwks_uri", issuer + "/.well-known/jwks.json"},
+                                   {"authorization_endpoint", origin + "/oauth2/authorize"},
+                                   {"token_endpoint", origin + "/oauth2/token"},
+                                   {"end_session_endpoint", origin + "/logout"},
+                                   {"response_types_supported", {"code"}},
+                                   {"code_challenge_methods_supported", {"S256"}},
+                                   {"id_token_signing_alg_values_supported", {"RS256"}},
+                                   {"subject_types_supported", {"public"}}});
+               });
 }
 
 } // namespace korvel::controller

@@ -8,10 +8,12 @@ void add_tenant_routes(httplib::Server& server, app::Services& s) {
     server.Get("/api/tenant/me", [&s](const httplib::Request& req, httplib::Response& res) {
         send_json(res, s.tenants.me(caller_of(req, s.access)));
     });
-    server.Get("/api/tenant/sync-minimax", [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, s.minimax.organisations(caller_of(req, s.access)));
-    });
-    server.Post("/api/tenant/validate-minimax-credentials", [&s](const httplib::Request& req, httplib::Response& res) {
+    server.Get("/api/tenant/sync-minimax",
+               [&s](const httplib::Request& req, httplib::Response& res) {
+                   send_json(res, s.minimax.organisations(caller_of(req, s.access)));
+               });
+    server.Post("/api/tenant/validate-minimax-credentials", [&s](const httplib::Request& req,
+                                                                 httplib::Response& res) {
         send_json(res, s.minimax.validate_credentials(caller_of(req, s.access), body_of(req)));
     });
     server.Get("/api/tenant", [&s](const httplib::Request& req, httplib::Response& res) {

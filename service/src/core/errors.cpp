@@ -10,7 +10,9 @@ ApiError not_found(const std::string& what) {
     return ApiError(404, "NOT_FOUND", what + " does not exist.");
 }
 
-ApiError forbidden(const std::string& message) { return ApiError(403, "FORBIDDEN", message); }
+ApiError forbidden(const std::string& message) {
+    return ApiError(403, "FORBIDDEN", message);
+}
 
 ApiError unauthorized(const std::string& message) {
     return ApiError(401, "UNAUTHORIZED", message);

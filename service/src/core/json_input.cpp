@@ -23,7 +23,9 @@ Fields::Fields(const json& object, std::string path) : object_(object), path_(st
     }
 }
 
-bool Fields::has(const std::string& key) const { return object_.contains(key); }
+bool Fields::has(const std::string& key) const {
+    return object_.contains(key);
+}
 
 bool Fields::is_null(const std::string& key) const {
     return object_.contains(key) && object_.at(key).is_null();
@@ -104,7 +106,8 @@ std::optional<std::vector<std::string>> Fields::text_list(const std::string& key
         !std::all_of(value.begin(), value.end(), [](const json& item) {
             return item.is_string() && item.get_ref<const std::string&>().size() <= max_text_length;
         })) {
-        throw validation_error(name_of(key), "Field '" + name_of(key) + "' must be a list of texts.");
+        throw validation_error(name_of(key),
+                               "Field '" + name_of(key) + "' must be a list of texts.");
     }
     return value.get<std::vector<std::string>>();
 }

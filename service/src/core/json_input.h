@@ -31,7 +31,8 @@ public:
     // The member when it is an object (or null when `nullable`); nullptr when absent or null.
     const json* object(const std::string& key, bool nullable = true);
     std::optional<std::vector<std::string>> text_list(const std::string& key);
-    std::optional<std::string> one_of(const std::string& key, std::initializer_list<const char*> values);
+    std::optional<std::string> one_of(const std::string& key,
+                                      std::initializer_list<const char*> values);
 
     // Members the client may echo back but the service decides.
     void ignore(std::initializer_list<const char*> keys);

@@ -13,7 +13,9 @@ std::mutex output_mutex;
 std::atomic<int> min_level{static_cast<int>(Level::info)};
 } // namespace
 
-void set_min_level(Level level) { min_level = static_cast<int>(level); }
+void set_min_level(Level level) {
+    min_level = static_cast<int>(level);
+}
 
 void write(Level level, std::string_view message, const nlohmann::json& fields) {
     if (static_cast<int>(level) < min_level) {

@@ -25,7 +25,8 @@ int rank_of(const std::string& role) {
 bool Caller::sees_all_units() const {
     // Tenant administrators and operators manage every unit; others what they were given.
     return rank() >= rank_of("TENANT_ADMIN") ||
-           std::find(user.authorized_business_unit_ids.begin(), user.authorized_business_unit_ids.end(),
+           std::find(user.authorized_business_unit_ids.begin(),
+                     user.authorized_business_unit_ids.end(),
                      "*") != user.authorized_business_unit_ids.end();
 }
 
@@ -45,7 +46,8 @@ bool Caller::may_see_unit(const std::string& unit_id) const {
 Caller AccessService::authenticate(const std::string& authorization,
                                    const std::optional<std::string>& override_tenant) const {
     constexpr std::string_view scheme = "Bearer ";
-    if (authorization.size() <= scheme.size() || authorization.compare(0, scheme.size(), scheme) != 0) {
+    if (authorization.size() <= scheme.size() ||
+        authorization.compare(0, scheme.size(), scheme) != 0) {
         throw unauthorized("A bearer ID token is required.");
     }
     const auto claims = context_.tokens.verify(authorization.substr(scheme.size()), "id");
@@ -53,7 +55,8 @@ Caller AccessService::authenticate(const std::string& authorization,
         throw unauthorized("The token is not valid.");
     }
     return context_.db.read([&](store::Connection& c) {
-        const auto session = store::identity_store::session_by_jti(c, claims->value("origin_jti", ""));
+        const auto session =
+            store::identity_store::session_by_jti(c, claims->value("origin_jti", ""));
         auto user = store::user_store::find(c, claims->value("custom:user_id", ""));
         if (!session || session->revoked || !user || session->user_id != user->aggregate_id ||
             user->tenant_id != claims->value("custom:tenant_id", "")) {

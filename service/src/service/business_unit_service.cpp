@@ -18,7 +18,9 @@ using store::BusinessUnit;
 using store::Connection;
 
 json BusinessUnitService::to_json(const BusinessUnit& u) {
-    auto optional = [](const std::optional<std::string>& v) { return v ? json(*v) : json(nullptr); };
+    auto optional = [](const std::optional<std::string>& v) {
+        return v ? json(*v) : json(nullptr);
+    };
     return {{"aggregate_id", u.aggregate_id},
             {"tenant_id", u.tenant_id},
             {"name", u.name},
@@ -36,7 +38,8 @@ json BusinessUnitService::to_json(const BusinessUnit& u) {
             {"active", u.active}};
 }
 
-BusinessUnit BusinessUnitService::visible(Connection& c, const Caller& caller, const std::string& id) {
+BusinessUnit BusinessUnitService::visible(Connection& c, const Caller& caller,
+                                          const std::string& id) {
     auto unit = store::business_unit_store::find(c, id);
     if (!unit || unit->tenant_id != caller.tenant_id || !caller.may_see_unit(id)) {
         throw not_found("Business unit");
@@ -54,7 +57,8 @@ bool BusinessUnitService::valid_inbox(const std::string& email) const {
 json BusinessUnitService::list(const Caller& caller, bool count_waiting_review,
                                const std::optional<store::Page>& page) const {
     return context_.db.read([&](Connection& c) {
-        const auto units = store::business_unit_store::list(c, caller.tenant_id, caller.visible_units(), page);
+        const auto units =
+            store::business_unit_store::list(c, caller.tenant_id, caller.visible_units(), page);
         json results = json::array();
         for (const auto& unit : units) {
             json record = to_json(unit);
@@ -78,13 +82,15 @@ json BusinessUnitService::get(const Caller& caller, const std::string& id) const
     return context_.db.read([&](Connection& c) { return to_json(visible(c, caller, id)); });
 }
 
-void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body, bool creating) const {
+void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body,
+                                bool creating) const {
     input::Fields fields(body);
-    fields.ignore({"aggregate_id", "tenant_id", "active", "number_invoices_waiting_review", "created_at",
-                   "updated_at"});
+    fields.ignore({"aggregate_id", "tenant_id", "active", "number_invoices_waiting_review",
+                   "created_at", "updated_at"});
     if (creating) {
         u.name = fields.required_text("name");
-        u.integration_type = fields.one_of("integration_type", {"ESLOG", "MINIMAX", "INFOR"}).value_or("");
+        u.integration_type =
+            fields.one_of("integration_type", {"ESLOG", "MINIMAX", "INFOR"}).value_or("");
         if (u.integration_type.empty()) {
             throw validation_error("integration_type", "Field 'integration_type' is required.");
         }
@@ -93,7 +99,8 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body
             u.name = fields.required_text("name");
         }
         if (auto type = fields.text("integration_type"); type && *type != u.integration_type) {
-            throw validation_error("integration_type", "The integration type of a business unit is fixed.");
+            throw validation_error("integration_type",
+                                   "The integration type of a business unit is fixed.");
         }
     }
     if (auto ident = fields.text("ident")) {
@@ -112,18 +119,21 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body
                                                       context_.settings.service_mail_domain + ".");
         }
     }
-    for (auto [key, target] : {std::pair{"read_inbox", &u.read_inbox}, {"extract_line_items", &u.extract_line_items}}) {
+    for (auto [key, target] :
+         {std::pair{"read_inbox", &u.read_inbox}, {"extract_line_items", &u.extract_line_items}}) {
         if (auto value = fields.boolean(key)) {
             *target = *value;
         }
     }
     if (fields.has("notification_configuration")) {
         fields.object("notification_configuration");
-        u.notification_configuration = configuration::read_notifications(body["notification_configuration"], false);
+        u.notification_configuration =
+            configuration::read_notifications(body["notification_configuration"], false);
     }
     if (fields.has("integration_configuration")) {
         fields.object("integration_configuration", false);
-        const auto integration = configuration::read_integration(body["integration_configuration"], false);
+        const auto integration =
+            configuration::read_integration(body["integration_configuration"], false);
         u.import_configuration = integration.import_configuration;
         u.export_configuration = integration.export_configuration;
         u.processing_configuration = integration.processing_configuration;
@@ -132,11 +142,13 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body
 
     if (u.integration_type == "MINIMAX") {
         // A Minimax unit is one organisation of the tenant's Minimax account.
-        if (u.ident.empty() || u.ident.find_first_not_of("0123456789") != std::string::npos || u.ident.size() > 18) {
+        if (u.ident.empty() || u.ident.find_first_not_of("0123456789") != std::string::npos ||
+            u.ident.size() > 18) {
             throw validation_error("ident", "A Minimax unit's ident is its organisation id.");
         }
         const auto tenant = store::tenant_store::find(c, u.tenant_id);
-        const auto organisation = store::outside_store::minimax_organisation(c, std::stoll(u.ident));
+        const auto organisation =
+            store::outside_store::minimax_organisation(c, std::stoll(u.ident));
         const std::string account = tenant && tenant->import_configuration.is_object()
                                         ? tenant->import_configuration.value("username", "")
                                         : "";
@@ -145,7 +157,8 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body
                            "The organisation is not in the tenant's Minimax account.");
         }
         if (!organisation->api_access) {
-            throw ApiError(400, "MINIMAX_NO_API_ACCESS", "The organisation has no API access.", "NO_API_ACCESS");
+            throw ApiError(400, "MINIMAX_NO_API_ACCESS", "The organisation has no API access.",
+                           "NO_API_ACCESS");
         }
     }
 }
@@ -188,7 +201,8 @@ void BusinessUnitService::remove(const Caller& caller, const std::string& id) {
     });
 }
 
-void BusinessUnitService::set_active(const Caller& caller, const std::string& id, const json& body) {
+void BusinessUnitService::set_active(const Caller& caller, const std::string& id,
+                                     const json& body) {
     require_rank(caller, "BU_ADMIN");
     input::Fields fields(body);
     const bool active = fields.required_boolean("active");
@@ -208,7 +222,8 @@ json BusinessUnitService::validate_email(const Caller& caller, const std::string
         if (unit_id) {
             visible(c, caller, *unit_id);
         }
-        const bool valid = valid_inbox(email) && !store::business_unit_store::inbox_taken(c, email, unit_id.value_or(""));
+        const bool valid = valid_inbox(email) &&
+                           !store::business_unit_store::inbox_taken(c, email, unit_id.value_or(""));
         return json{{"valid", valid}};
     });
 }

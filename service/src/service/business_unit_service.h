@@ -9,7 +9,8 @@ class BusinessUnitService {
 public:
     explicit BusinessUnitService(Context& context) : context_(context) {}
 
-    json list(const Caller& caller, bool count_waiting_review, const std::optional<store::Page>& page) const;
+    json list(const Caller& caller, bool count_waiting_review,
+              const std::optional<store::Page>& page) const;
     json get(const Caller& caller, const std::string& id) const;
     json create(const Caller& caller, const json& body);
     json update(const Caller& caller, const std::string& id, const json& body);
@@ -19,11 +20,13 @@ public:
                         const std::optional<std::string>& unit_id) const;
 
     // The unit `id` if it is of the caller's tenant and visible to the caller; otherwise 404.
-    static store::BusinessUnit visible(store::Connection& c, const Caller& caller, const std::string& id);
+    static store::BusinessUnit visible(store::Connection& c, const Caller& caller,
+                                       const std::string& id);
     static json to_json(const store::BusinessUnit& unit);
 
 private:
-    void apply(store::Connection& c, store::BusinessUnit& unit, const json& body, bool creating) const;
+    void apply(store::Connection& c, store::BusinessUnit& unit, const json& body,
+               bool creating) const;
     bool valid_inbox(const std::string& email) const;
 
     Context& context_;

@@ -35,10 +35,15 @@ const std::map<std::string, Shape>& shapes() {
         {"BusinessUnitEmailImportConfigurationDto",
          {Slot::import_slot, false, {{"email", Kind::text}, {"read_directly", Kind::flag}}}},
         {"EmailExportConfigurationDto",
-         {Slot::export_slot, false, {{"email", Kind::text}, {"export_eslog_envelope", Kind::flag}}}},
+         {Slot::export_slot,
+          false,
+          {{"email", Kind::text}, {"export_eslog_envelope", Kind::flag}}}},
         {"FolderExportConfigurationDto",
-         {Slot::export_slot, false, {{"folder_path", Kind::text}, {"export_eslog_envelope", Kind::flag}}}},
-        {"ApiExportConfigurationDto", {Slot::export_slot, false, {{"export_eslog_envelope", Kind::flag}}}},
+         {Slot::export_slot,
+          false,
+          {{"folder_path", Kind::text}, {"export_eslog_envelope", Kind::flag}}}},
+        {"ApiExportConfigurationDto",
+         {Slot::export_slot, false, {{"export_eslog_envelope", Kind::flag}}}},
         {"ProcessingConfigurationDto",
          {Slot::processing_slot,
           false,
@@ -73,8 +78,10 @@ json read_object(const json& input, Slot slot, bool for_tenant, const std::strin
         return {{"name", name}};
     }
     const auto shape = shapes().find(name);
-    if (shape == shapes().end() || shape->second.slot != slot || (shape->second.tenant_only && !for_tenant)) {
-        throw validation_error(path + ".name", "Configuration '" + name + "' does not belong here.");
+    if (shape == shapes().end() || shape->second.slot != slot ||
+        (shape->second.tenant_only && !for_tenant)) {
+        throw validation_error(path + ".name",
+                               "Configuration '" + name + "' does not belong here.");
     }
     json result = {{"name", name}};
     for (const auto& member : shape->second.members) {
@@ -93,7 +100,8 @@ json read_object(const json& input, Slot slot, bool for_tenant, const std::strin
         case Kind::flow:
             result[member.key] =
                 fields.one_of(member.key, {"REVIEW_REQUIRED", "DIRECT_EXPORT"})
-                    .value_or(name == "MinimaxProcessingConfigurationDto" ? "DIRECT_EXPORT" : "REVIEW_REQUIRED");
+                    .value_or(name == "MinimaxProcessingConfigurationDto" ? "DIRECT_EXPORT"
+                                                                          : "REVIEW_REQUIRED");
             break;
         }
     }
@@ -121,8 +129,9 @@ Integration read_integration(const json& input, bool for_tenant) {
     result.import_configuration =
         read_object(member("import_configuration"), Slot::import_slot, for_tenant,
                     path + ".import_configuration", result.import_secret);
-    result.export_configuration = read_object(member("export_configuration"), Slot::export_slot,
-                                              for_tenant, path + ".export_configuration", no_secret);
+    result.export_configuration =
+        read_object(member("export_configuration"), Slot::export_slot, for_tenant,
+                    path + ".export_configuration", no_secret);
     result.processing_configuration =
         read_object(member("processing_configuration"), Slot::processing_slot, for_tenant,
                     path + ".processing_configuration", no_secret);
@@ -143,7 +152,8 @@ json read_notifications(const json& input, bool for_tenant) {
     }
     input::Fields fields(input, "notification_configuration.");
     static const std::regex address(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
-    const auto emails = fields.text_list("notification_emails").value_or(std::vector<std::string>{});
+    const auto emails =
+        fields.text_list("notification_emails").value_or(std::vector<std::string>{});
     for (const auto& email : emails) {
         if (!std::regex_match(email, address)) {
             throw validation_error("notification_configuration.notification_emails",
@@ -152,7 +162,8 @@ json read_notifications(const json& input, bool for_tenant) {
     }
     json result = {{"notification_emails", emails},
                    {"notify_new_document", fields.boolean("notify_new_document").value_or(false)},
-                   {"auto_response_new_document", fields.boolean("auto_response_new_document").value_or(false)},
+                   {"auto_response_new_document",
+                    fields.boolean("auto_response_new_document").value_or(false)},
                    {"send_daily_summary", fields.boolean("send_daily_summary").value_or(false)}};
     fields.reject_unknown();
     return result;
@@ -167,7 +178,8 @@ json read_profile(const json& input) {
         profile[key] = value ? json(*value) : json(nullptr);
     }
     const auto& country = profile["country"];
-    if (country.is_string() && !std::regex_match(country.get<std::string>(), std::regex("^[A-Z]{2}$"))) {
+    if (country.is_string() &&
+        !std::regex_match(country.get<std::string>(), std::regex("^[A-Z]{2}$"))) {
         throw validation_error("profile.country", "The country is a two-letter ISO 3166 code.");
     }
     fields.reject_unknown();
@@ -180,7 +192,8 @@ json import_for_answer(const json& stored) {
     }
     const std::string name = stored.value("name", "");
     if (name == "MinimaxImportExportConfigurationCreateDto") {
-        return {{"name", "MinimaxImportExportConfigurationResponseDto"}, {"username", stored.value("username", "")}};
+        return {{"name", "MinimaxImportExportConfigurationResponseDto"},
+                {"username", stored.value("username", "")}};
     }
     if (name == "AzureConfigurationCreateDto") {
         return {{"name", "AzureConfigurationResponseDto"}, {"email", stored.value("email", "")}};
@@ -189,7 +202,8 @@ json import_for_answer(const json& stored) {
 }
 
 json merge_import(const json& stored, const json& sent) {
-    if (!stored.is_object() || !sent.is_object() || stored.value("name", "") != sent.value("name", "") ||
+    if (!stored.is_object() || !sent.is_object() ||
+        stored.value("name", "") != sent.value("name", "") ||
         sent.value("name", "") != "AzureConfigurationCreateDto") {
         return sent;
     }

@@ -32,12 +32,23 @@ std::string escape_html(const std::string& text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -45,20 +56,26 @@ std::string escape_html(const std::string& text) {
 
 HostedSignInService::Answer error_page(int status, const std::string& error) {
     return {status, "text/html; charset=utf-8",
-            "<!doctype html><html><head><title>Sign-in error</title></head><body><h1>An error was encountered "
-            "with the requested page.</h1><p id=\"error\">" + escape_html(error) + "</p></body></html>",
+            "<!doctype html><html><head><title>Sign-in error</title></head><body><h1>An error was "
+            "encountered "
+            "with the requested page.</h1><p id=\"error\">" +
+                escape_html(error) + "</p></body></html>",
             ""};
 }
 
-std::string with_query(const std::string& uri, const std::vector<std::pair<std::string, std::string>>& values) {
+std::string with_query(const std::string& uri,
+                       const std::vector<std::pair<std::string, std::string>>& values) {
     std::string out = uri + (uri.find('?') == std::string::npos ? "?" : "&");
     for (std::size_t i = 0; i < values.size(); ++i) {
-        out += (i ? "&" : "") + values[i].first + "=" + httplib::detail::encode_query_param(values[i].second);
+        out += (i ? "&" : "") + values[i].first + "=" +
+               httplib::detail::encode_query_param(values[i].second);
     }
     return out;
 }
 
-HostedSignInService::Answer redirect(const std::string& location) { return {302, "text/plain", "", location}; }
+HostedSignInService::Answer redirect(const std::string& location) {
+    return {302, "text/plain", "", location};
+}
 
 HostedSignInService::Answer token_error(const std::string& error, int status = 400) {
     return {status, "application/json", json{{"error", error}}.dump(), ""};
@@ -71,13 +88,14 @@ HostedSignInService::Answer HostedSignInService::authorize(const Params& query) 
         return error_page(400, "invalid_request: unknown client_id");
     }
     const std::string redirect_uri = param(query, "redirect_uri");
-    if (std::find(settings.sign_in_redirects.begin(), settings.sign_in_redirects.end(), redirect_uri) ==
-        settings.sign_in_redirects.end()) {
+    if (std::find(settings.sign_in_redirects.begin(), settings.sign_in_redirects.end(),
+                  redirect_uri) == settings.sign_in_redirects.end()) {
         return error_page(400, "redirect_mismatch");
     }
     const std::string state = param(query, "state");
     auto refuse = [&](const std::string& error, const std::string& description) {
-        std::vector<std::pair<std::string, std::string>> values = {{"error_description", description}, {"error", error}};
+        std::vector<std::pair<std::string, std::string>> values = {
+            {"error_description", description}, {"error", error}};
         if (!state.empty()) {
             values.emplace_back("state", state);
         }
@@ -93,7 +111,8 @@ HostedSignInService::Answer HostedSignInService::authorize(const Params& query) 
     }
     std::istringstream scopes(param(query, "scope"));
     for (std::string scope; scopes >> scope;) {
-        if (scope != "openid" && scope != "email" && scope != "profile" && scope != "aws.cognito.signin.user.admin") {
+        if (scope != "openid" && scope != "email" && scope != "profile" &&
+            scope != "aws.cognito.signin.user.admin") {
             return refuse("invalid_scope", "unknown scope " + scope);
         }
     }
@@ -107,7 +126,8 @@ HostedSignInService::Answer HostedSignInService::authorize(const Params& query) 
     const std::string request_id = crypto::random_token();
     context_.db.write([&](Connection& c) {
         ids::put_authorization_request(c, crypto::sha256_hex(request_id),
-                                       {redirect_uri, state, challenge, provider, param(query, "scope"),
+                                       {redirect_uri, state, challenge, provider,
+                                        param(query, "scope"),
                                         clock::now_s() + request_lifetime_s});
     });
     return sign_in_page(request_id, state, provider, "");
@@ -117,17 +137,23 @@ HostedSignInService::Answer HostedSignInService::sign_in_page(const std::string&
                                                               const std::string& state,
                                                               const std::string& provider,
                                                               const std::string& error) const {
-    std::string html =
-        "<!doctype html><html><head><meta charset=\"utf-8\"><title>" + escape_html(provider) +
-        " sign-in</title></head><body><h1>" + escape_html(provider) + "</h1><p>Sign in with your company account.</p>";
+    std::string html = "<!doctype html><html><head><meta charset=\"utf-8\"><title>" +
+                       escape_html(provider) + " sign-in</title></head><body><h1>" +
+                       escape_html(provider) + "</h1><p>Sign in with your company account.</p>";
     if (!error.empty()) {
         html += "<p id=\"error\" role=\"alert\">" + escape_html(error) + "</p>";
     }
     html += "<form method=\"post\" action=\"/oauth2/idpresponse\">"
-            "<input type=\"hidden\" name=\"request_id\" value=\"" + escape_html(request_id) + "\">"
-            "<input type=\"hidden\" name=\"state\" value=\"" + escape_html(state) + "\">"
-            "<label>E-mail <input name=\"email\" type=\"email\" autocomplete=\"username\" required></label>"
-            "<label>Password <input name=\"password\" type=\"password\" autocomplete=\"current-password\" required></label>"
+            "<input type=\"hidden\" name=\"request_id\" value=\"" +
+            escape_html(request_id) +
+            "\">"
+            "<input type=\"hidden\" name=\"state\" value=\"" +
+            escape_html(state) +
+            "\">"
+            "<label>E-mail <input name=\"email\" type=\"email\" autocomplete=\"username\" "
+            "required></label>"
+            "<label>Password <input name=\"password\" type=\"password\" "
+            "autocomplete=\"current-password\" required></label>"
             "<button type=\"submit\">Sign in</button></form></body></html>";
     return {error.empty() ? 200 : 401, "text/html; charset=utf-8", html, ""};
 }
@@ -145,35 +171,43 @@ HostedSignInService::Answer HostedSignInService::provider_response(const Params&
     }
     const std::string email = param(form, "email");
     const std::string secret = param(form, "password");
-    const auto user = context_.db.read([&](Connection& c) { return store::user_store::find_by_login(c, email); });
-    const bool valid = user ? password::verify(user->password_hash, secret) : (password::verify_nothing(secret), false);
+    const auto user =
+        context_.db.read([&](Connection& c) { return store::user_store::find_by_login(c, email); });
+    const bool valid = user ? password::verify(user->password_hash, secret)
+                            : (password::verify_nothing(secret), false);
     if (!valid) {
-        return sign_in_page(request_id, request->state, request->provider, "Incorrect e-mail or password.");
+        return sign_in_page(request_id, request->state, request->provider,
+                            "Incorrect e-mail or password.");
     }
     auto refuse = [&](const std::string& description) {
-        context_.db.write([&](Connection& c) { ids::delete_authorization_request(c, request_hash); });
+        context_.db.write(
+            [&](Connection& c) { ids::delete_authorization_request(c, request_hash); });
         return redirect(with_query(request->redirect_uri, {{"error_description", description},
                                                            {"error", "invalid_request"},
                                                            {"state", request->state}}));
     };
-    const auto tenants = context_.db.read(
-        [&](Connection& c) { return store::tenant_store::tenants_of_provider(c, request->provider); });
-    if (std::find(tenants.begin(), tenants.end(), user->tenant_id) == tenants.end() || !user->active ||
-        user->account_status == store::AccountStatus::unconfirmed) {
+    const auto tenants = context_.db.read([&](Connection& c) {
+        return store::tenant_store::tenants_of_provider(c, request->provider);
+    });
+    if (std::find(tenants.begin(), tenants.end(), user->tenant_id) == tenants.end() ||
+        !user->active || user->account_status == store::AccountStatus::unconfirmed) {
         return refuse("User is not registered for " + request->provider + ".");
     }
     const std::string code = crypto::random_token();
     context_.db.write([&](Connection& c) {
         ids::delete_authorization_request(c, request_hash);
         ids::put_authorization_code(c, crypto::sha256_hex(code),
-                                    {user->aggregate_id, request->redirect_uri, request->code_challenge,
-                                     clock::now_s() + code_lifetime_s, std::nullopt, std::nullopt});
+                                    {user->aggregate_id, request->redirect_uri,
+                                     request->code_challenge, clock::now_s() + code_lifetime_s,
+                                     std::nullopt, std::nullopt});
     });
     return redirect(with_query(request->redirect_uri, {{"code", code}, {"state", request->state}}));
 }
 
-HostedSignInService::Answer HostedSignInService::token(const Params& form, const std::string& basic_client_id) {
-    const std::string client_id = basic_client_id.empty() ? param(form, "client_id") : basic_client_id;
+HostedSignInService::Answer HostedSignInService::token(const Params& form,
+                                                       const std::string& basic_client_id) {
+    const std::string client_id =
+        basic_client_id.empty() ? param(form, "client_id") : basic_client_id;
     if (client_id != context_.settings.client_id) {
         return token_error("invalid_client", 401);
     }
@@ -214,9 +248,10 @@ HostedSignInService::Answer HostedSignInService::token(const Params& form, const
             }
             return token_error("invalid_grant");
         }
-        const bool verifier_ok = std::regex_match(verifier, std::regex("^[A-Za-z0-9._~-]{43,128}$")) &&
-                                 crypto::equal_constant_time(crypto::base64url_encode(crypto::sha256(verifier)),
-                                                             code->code_challenge);
+        const bool verifier_ok =
+            std::regex_match(verifier, std::regex("^[A-Za-z0-9._~-]{43,128}$")) &&
+            crypto::equal_constant_time(crypto::base64url_encode(crypto::sha256(verifier)),
+                                        code->code_challenge);
         if (redirect_uri != code->redirect_uri || !verifier_ok) {
             ids::mark_code_used(c, code_hash, now, std::nullopt);
             return token_error("invalid_grant");

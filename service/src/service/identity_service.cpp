@@ -26,7 +26,8 @@ const char* incorrect = "Incorrect username or password.";
 std::string text_parameter(const json& object, const char* key) {
     if (!object.is_object() || !object.contains(key) || !object[key].is_string() ||
         object[key].get_ref<const std::string&>().empty()) {
-        throw IdentityError("InvalidParameterException", std::string("Missing required parameter ") + key);
+        throw IdentityError("InvalidParameterException",
+                            std::string("Missing required parameter ") + key);
     }
     return object[key].get<std::string>();
 }
@@ -45,7 +46,8 @@ json delivery_to(const std::string& address) {
 void require_policy(const std::string& password) {
     const auto failure = password::policy_failure(password);
     if (!failure.empty()) {
-        throw IdentityError("InvalidPasswordException", "Password does not conform to policy: " + failure);
+        throw IdentityError("InvalidPasswordException",
+                            "Password does not conform to policy: " + failure);
     }
 }
 } // namespace
@@ -97,14 +99,16 @@ json IdentityService::initiate_auth(const json& request) {
                   {"TokenType", "Bearer"}}},
                 {"ChallengeParameters", json::object()}};
     }
-    throw IdentityError("InvalidParameterException", flow + " flow is not enabled for this client.");
+    throw IdentityError("InvalidParameterException",
+                        flow + " flow is not enabled for this client.");
 }
 
 json IdentityService::password_auth(const json& parameters) {
     const std::string login = text_parameter(parameters, "USERNAME");
     const std::string secret = text_parameter(parameters, "PASSWORD");
     const auto now = clock::now_s();
-    auto user = context_.db.read([&](Connection& c) { return store::user_store::find_by_login(c, login); });
+    auto user =
+        context_.db.read([&](Connection& c) { return store::user_store::find_by_login(c, login); });
     if (!user) {
         password::verify_nothing(secret);
         throw IdentityError("NotAuthorizedException", incorrect);
@@ -137,8 +141,9 @@ json IdentityService::password_auth(const json& parameters) {
         }
         if (current->account_status == AccountStatus::force_change_password) {
             if (current->password_set_at + temporary_password_lifetime_s < now) {
-                throw IdentityError("NotAuthorizedException",
-                                    "Temporary password has expired and must be reset by an administrator.");
+                throw IdentityError(
+                    "NotAuthorizedException",
+                    "Temporary password has expired and must be reset by an administrator.");
             }
             const std::string session = crypto::random_token(48);
             ids::put_challenge(c, crypto::sha256_hex(session), current->aggregate_id,
@@ -148,7 +153,8 @@ json IdentityService::password_auth(const json& parameters) {
                     {"ChallengeParameters",
                      {{"USER_ID_FOR_SRP", current->name},
                       {"requiredAttributes", "[]"},
-                      {"userAttributes", json{{"email", current->email}, {"email_verified", "true"}}.dump()}}}};
+                      {"userAttributes",
+                       json{{"email", current->email}, {"email_verified", "true"}}.dump()}}}};
         }
         const Tokens tokens = start_session(c, *current);
         return {{"AuthenticationResult",
@@ -181,7 +187,8 @@ json IdentityService::respond_to_challenge(const json& request) {
         auto user = user_id ? store::user_store::find(c, *user_id) : std::nullopt;
         if (!user || (username != user->name && username != user->email) ||
             user->account_status != AccountStatus::force_change_password) {
-            throw IdentityError("NotAuthorizedException", "Invalid session for the user, session is expired.");
+            throw IdentityError("NotAuthorizedException",
+                                "Invalid session for the user, session is expired.");
         }
         user->password_hash = new_hash;
         user->account_status = AccountStatus::confirmed;
@@ -241,11 +248,14 @@ json IdentityService::confirm_forgot_password(const json& request) {
     });
     switch (outcome) {
     case CodeCheck::mismatch:
-        throw IdentityError("CodeMismatchException", "Invalid verification code provided, please try again.");
+        throw IdentityError("CodeMismatchException",
+                            "Invalid verification code provided, please try again.");
     case CodeCheck::expired:
-        throw IdentityError("ExpiredCodeException", "Invalid code provided, please request a code again.");
+        throw IdentityError("ExpiredCodeException",
+                            "Invalid code provided, please request a code again.");
     case CodeCheck::too_many_attempts:
-        throw IdentityError("LimitExceededException", "Attempt limit exceeded, please try after some time.");
+        throw IdentityError("LimitExceededException",
+                            "Attempt limit exceeded, please try after some time.");
     case CodeCheck::accepted:
         break;
     }
@@ -302,7 +312,8 @@ IdentityService::Tokens IdentityService::renew(const std::string& refresh_token)
             throw IdentityError("NotAuthorizedException", "User is disabled.");
         }
         return Tokens{id_token(*user, session->origin_jti, now),
-                      access_token(*user, session->origin_jti, now), {}};
+                      access_token(*user, session->origin_jti, now),
+                      {}};
     });
 }
 

@@ -26,8 +26,8 @@ public:
 
     enum class CodeCheck { accepted, mismatch, expired, too_many_attempts };
     // Codes are single use and die after five wrong tries.
-    CodeCheck check_code(store::Connection& c, const std::string& user_id, const std::string& purpose,
-                         const std::string& code);
+    CodeCheck check_code(store::Connection& c, const std::string& user_id,
+                         const std::string& purpose, const std::string& code);
     void send_code(store::Connection& c, const store::User& user, const std::string& purpose);
 
     static constexpr int token_lifetime_s = 3600;
@@ -41,8 +41,10 @@ private:
     json resend_confirmation_code(const json& request);
     json revoke_token(const json& request);
 
-    std::string id_token(const store::User& user, const std::string& origin_jti, std::int64_t now) const;
-    std::string access_token(const store::User& user, const std::string& origin_jti, std::int64_t now) const;
+    std::string id_token(const store::User& user, const std::string& origin_jti,
+                         std::int64_t now) const;
+    std::string access_token(const store::User& user, const std::string& origin_jti,
+                             std::int64_t now) const;
     void check_client(const json& request) const;
 
     Context& context_;

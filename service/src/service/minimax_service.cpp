@@ -24,18 +24,22 @@ json MinimaxService::validate_credentials(const Caller& caller, const json& body
     const std::string username = fields.required_text("username");
     const std::string secret = fields.required_text("password");
     fields.reject_unknown();
-    return context_.db.read([&](Connection& c) { return json{{"valid", credentials_valid(c, username, secret)}}; });
+    return context_.db.read([&](Connection& c) {
+        return json{{"valid", credentials_valid(c, username, secret)}};
+    });
 }
 
 std::string MinimaxService::connected_account(Connection& c, const std::string& tenant_id) const {
     const auto tenant = store::tenant_store::find(c, tenant_id);
-    if (!tenant || tenant->integration_type != "MINIMAX" || !tenant->import_configuration.is_object() ||
-        !tenant->import_secret) {
-        throw ApiError(400, "MINIMAX_NOT_CONFIGURED", "The tenant has no Minimax account configured.");
+    if (!tenant || tenant->integration_type != "MINIMAX" ||
+        !tenant->import_configuration.is_object() || !tenant->import_secret) {
+        throw ApiError(400, "MINIMAX_NOT_CONFIGURED",
+                       "The tenant has no Minimax account configured.");
     }
     const std::string username = tenant->import_configuration.value("username", "");
     if (!credentials_valid(c, username, context_.secrets.open(*tenant->import_secret))) {
-        throw ApiError(400, "MINIMAX_CONNECTION_ERROR", "Minimax refused the tenant's credentials.");
+        throw ApiError(400, "MINIMAX_CONNECTION_ERROR",
+                       "Minimax refused the tenant's credentials.");
     }
     return username;
 }
@@ -44,8 +48,10 @@ json MinimaxService::organisations(const Caller& caller) const {
     require_rank(caller, "BU_ADMIN");
     return context_.db.read([&](Connection& c) {
         json results = json::array();
-        for (const auto& o : outside::minimax_organisations(c, connected_account(c, caller.tenant_id))) {
-            results.push_back({{"organization_id", o.organization_id}, {"organization_name", o.organization_name}});
+        for (const auto& o :
+             outside::minimax_organisations(c, connected_account(c, caller.tenant_id))) {
+            results.push_back({{"organization_id", o.organization_id},
+                               {"organization_name", o.organization_name}});
         }
         return json{{"results", results}};
     });
@@ -60,18 +66,21 @@ std::int64_t MinimaxService::connected_organisation(Connection& c, const Caller&
     const std::string account = connected_account(c, caller.tenant_id);
     const auto organisation = outside::minimax_organisation(c, std::stoll(unit.ident));
     if (!organisation || organisation->account_username != account || !organisation->api_access) {
-        throw ApiError(400, "MINIMAX_NO_API_ACCESS", "The organisation has no API access.", "NO_API_ACCESS");
+        throw ApiError(400, "MINIMAX_NO_API_ACCESS", "The organisation has no API access.",
+                       "NO_API_ACCESS");
     }
     return organisation->organization_id;
 }
 
 json MinimaxService::suppliers(const Caller& caller, const std::string& unit_id) const {
     return context_.db.read([&](Connection& c) {
-        return json{{"results", outside::minimax_suppliers(c, connected_organisation(c, caller, unit_id))}};
+        return json{
+            {"results", outside::minimax_suppliers(c, connected_organisation(c, caller, unit_id))}};
     });
 }
 
-json MinimaxService::create_supplier(const Caller& caller, const std::string& unit_id, const json& body) {
+json MinimaxService::create_supplier(const Caller& caller, const std::string& unit_id,
+                                     const json& body) {
     require_rank(caller, "BU_USER");
     input::Fields fields(body);
     json supplier = json::object();
@@ -81,7 +90,8 @@ json MinimaxService::create_supplier(const Caller& caller, const std::string& un
     }
     fields.reject_unknown();
     return context_.db.write([&](Connection& c) {
-        return outside::add_minimax_supplier(c, connected_organisation(c, caller, unit_id), supplier);
+        return outside::add_minimax_supplier(c, connected_organisation(c, caller, unit_id),
+                                             supplier);
     });
 }
 

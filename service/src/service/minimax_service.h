@@ -16,9 +16,12 @@ public:
     json create_supplier(const Caller& caller, const std::string& unit_id, const json& body);
 
 private:
-    bool credentials_valid(store::Connection& c, const std::string& username, const std::string& secret) const;
-    // The organisation id of a Minimax unit the caller may see, after logging in with the tenant's account.
-    std::int64_t connected_organisation(store::Connection& c, const Caller& caller, const std::string& unit_id) const;
+    bool credentials_valid(store::Connection& c, const std::string& username,
+                           const std::string& secret) const;
+    // The organisation id of a Minimax unit the caller may see, after logging in with the tenant's
+    // account.
+    std::int64_t connected_organisation(store::Connection& c, const Caller& caller,
+                                        const std::string& unit_id) const;
     std::string connected_account(store::Connection& c, const std::string& tenant_id) const;
 
     Context& context_;

@@ -25,11 +25,13 @@ json RegistrationService::provider_login(const std::string& email) const {
     if (!std::regex_match(email, match, email_pattern)) {
         throw validation_error("email", "Not an e-mail address.");
     }
-    // By the domain of the address, so the answer says nothing about whether the person has an account.
+    // By the domain of the address, so the answer says nothing about whether the person has an
+    // account.
     const auto provider = context_.db.read(
         [&](Connection& c) { return store::tenant_store::provider_for_domain(c, match[1].str()); });
     if (!provider) {
-        throw ApiError(403, "NO_IDENTITY_PROVIDER", "No company sign-in is configured for this address.");
+        throw ApiError(403, "NO_IDENTITY_PROVIDER",
+                       "No company sign-in is configured for this address.");
     }
     return {{"provider", *provider}};
 }
@@ -51,7 +53,8 @@ json RegistrationService::sign_up(const json& body) {
     const auto now = clock::iso8601(clock::now_ms());
     return context_.db.write([&](Connection& c) {
         if (store::user_store::find_by_login(c, email)) {
-            throw ApiError(409, "ALREADY_EXISTS", "A user with this e-mail address already exists.");
+            throw ApiError(409, "ALREADY_EXISTS",
+                           "A user with this e-mail address already exists.");
         }
         std::string digits;
         std::copy_if(vat_id.begin(), vat_id.end(), std::back_inserter(digits), ::isdigit);
@@ -61,9 +64,11 @@ json RegistrationService::sign_up(const json& body) {
         tenant.name = company ? company->value("name", email) : email;
         tenant.language = locale;
         tenant.integration_type = "ESLOG";
-        tenant.export_configuration = {{"name", "ApiExportConfigurationDto"}, {"export_eslog_envelope", false}};
+        tenant.export_configuration = {{"name", "ApiExportConfigurationDto"},
+                                       {"export_eslog_envelope", false}};
         tenant.processing_configuration =
-            configuration::read_integration({{"processing_configuration", {{"name", "ProcessingConfigurationDto"}}}}, true)
+            configuration::read_integration(
+                {{"processing_configuration", {{"name", "ProcessingConfigurationDto"}}}}, true)
                 .processing_configuration;
         tenant.notification_configuration = configuration::default_notifications();
         tenant.vat_id = vat_id;
@@ -123,15 +128,16 @@ void RegistrationService::confirm_sign_up(const json& body) {
     throw ApiError(400, "CODE_MISMATCH", "The confirmation code is not valid.");
 }
 
-json RegistrationService::validate_vat_id(const std::string& vat_id, const std::string& country_code) const {
+json RegistrationService::validate_vat_id(const std::string& vat_id,
+                                          const std::string& country_code) const {
     if (!std::regex_match(vat_id, std::regex("^[0-9]{6,20}$"))) {
         throw validation_error("vat_id", "The VAT number is its digits.");
     }
     if (!std::regex_match(country_code, std::regex("^[A-Z]{2}$"))) {
         throw validation_error("country_code", "The country is a two-letter code.");
     }
-    const auto company =
-        context_.db.read([&](Connection& c) { return store::outside_store::company(c, country_code, vat_id); });
+    const auto company = context_.db.read(
+        [&](Connection& c) { return store::outside_store::company(c, country_code, vat_id); });
     if (!company) {
         return {{"is_valid", false}};
     }

@@ -48,12 +48,12 @@ std::string SecretBox::open(const std::string& sealed) const {
         throw std::runtime_error("sealed secret too short");
     }
     std::string plain(bytes.size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
-    if (crypto_secretbox_open_easy(
-            reinterpret_cast<unsigned char*>(plain.data()),
-            reinterpret_cast<const unsigned char*>(bytes.data()) + crypto_secretbox_NONCEBYTES,
-            bytes.size() - crypto_secretbox_NONCEBYTES,
-            reinterpret_cast<const unsigned char*>(bytes.data()),
-            reinterpret_cast<const unsigned char*>(key_.data())) != 0) {
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                   reinterpret_cast<const unsigned char*>(bytes.data()) +
+                                       crypto_secretbox_NONCEBYTES,
+                                   bytes.size() - crypto_secretbox_NONCEBYTES,
+                                   reinterpret_cast<const unsigned char*>(bytes.data()),
+                                   reinterpret_cast<const unsigned char*>(key_.data())) != 0) {
         throw std::runtime_error("sealed secret does not open with this key");
     }
     return plain;

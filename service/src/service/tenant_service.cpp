@@ -51,7 +51,8 @@ json page_answer(const std::vector<Tenant>& tenants, const std::optional<store::
 
 // Applies the members of a tenant model; operators may change everything, tenant administrators
 // neither the name nor how documents are typed and split.
-void apply(Tenant& t, const json& body, bool operator_edit, const SecretBox& secrets, bool creating) {
+void apply(Tenant& t, const json& body, bool operator_edit, const SecretBox& secrets,
+           bool creating) {
     input::Fields fields(body);
     fields.ignore({"aggregate_id", "created_at", "updated_at", "owner_email", "active", "profile",
                    "number_invoices_waiting_review"});
@@ -70,7 +71,8 @@ void apply(Tenant& t, const json& body, bool operator_edit, const SecretBox& sec
         const bool allowed = creating || *type == t.integration_type ||
                              (t.integration_type == "ESLOG" && *type == "MINIMAX");
         if (!allowed) {
-            throw validation_error("integration_type", "The integration type cannot change this way.");
+            throw validation_error("integration_type",
+                                   "The integration type cannot change this way.");
         }
         t.integration_type = *type;
     } else if (creating) {
@@ -89,7 +91,8 @@ void apply(Tenant& t, const json& body, bool operator_edit, const SecretBox& sec
     }
     if (fields.has("notification_configuration")) {
         fields.object("notification_configuration");
-        t.notification_configuration = configuration::read_notifications(body["notification_configuration"], true);
+        t.notification_configuration =
+            configuration::read_notifications(body["notification_configuration"], true);
     }
     if (fields.has("integration_configuration")) {
         fields.object("integration_configuration", false);
@@ -97,15 +100,17 @@ void apply(Tenant& t, const json& body, bool operator_edit, const SecretBox& sec
         if (!operator_edit && t.processing_configuration.is_object() &&
             integration.processing_configuration.is_object()) {
             for (const char* kept : {"document_type_name", "batch_splitting"}) {
-                if (t.processing_configuration.contains(kept) && integration.processing_configuration.contains(kept)) {
+                if (t.processing_configuration.contains(kept) &&
+                    integration.processing_configuration.contains(kept)) {
                     integration.processing_configuration[kept] = t.processing_configuration[kept];
                 }
             }
         }
-        const bool same_import_kind = t.import_configuration.is_object() &&
-                                      integration.import_configuration.is_object() &&
-                                      t.import_configuration["name"] == integration.import_configuration["name"];
-        t.import_configuration = configuration::merge_import(t.import_configuration, integration.import_configuration);
+        const bool same_import_kind =
+            t.import_configuration.is_object() && integration.import_configuration.is_object() &&
+            t.import_configuration["name"] == integration.import_configuration["name"];
+        t.import_configuration =
+            configuration::merge_import(t.import_configuration, integration.import_configuration);
         if (integration.import_secret) {
             t.import_secret = secrets.seal(*integration.import_secret);
         } else if (!same_import_kind) {
@@ -127,14 +132,14 @@ Tenant TenantService::managed(Connection& c, const Caller& caller, const std::st
 }
 
 json TenantService::me(const Caller& caller) const {
-    return context_.db.read([&](Connection& c) {
-        return to_json(managed(c, caller, caller.user.tenant_id));
-    });
+    return context_.db.read(
+        [&](Connection& c) { return to_json(managed(c, caller, caller.user.tenant_id)); });
 }
 
 json TenantService::list(const Caller& caller, const std::optional<store::Page>& page) const {
     require_rank(caller, "ADMIN");
-    return context_.db.read([&](Connection& c) { return page_answer(store::tenant_store::list(c, page), page); });
+    return context_.db.read(
+        [&](Connection& c) { return page_answer(store::tenant_store::list(c, page), page); });
 }
 
 json TenantService::get(const Caller& caller, const std::string& id) const {

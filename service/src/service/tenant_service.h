@@ -16,7 +16,8 @@ public:
     json get(const Caller& caller, const std::string& id) const;
     json create(const Caller& caller, const json& body);
     // `tenant_id` from the query, else the tenant the caller acts on.
-    json update(const Caller& caller, const std::optional<std::string>& tenant_id, const json& body);
+    json update(const Caller& caller, const std::optional<std::string>& tenant_id,
+                const json& body);
     void remove(const Caller& caller, const std::string& id);
     void set_active(const Caller& caller, const std::string& id, const json& body);
     json update_profile(const Caller& caller, const std::string& id, const json& body);

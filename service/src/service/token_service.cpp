@@ -78,8 +78,9 @@ TokenService::TokenService(const std::optional<std::filesystem::path>& key_file,
             log::info("Generated a new token signing key", {{"file", key_file->string()}});
         }
     }
-    key_id_ = crypto::base64url_encode(crypto::sha256(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_N)))
-                  .substr(0, 22);
+    key_id_ =
+        crypto::base64url_encode(crypto::sha256(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_N)))
+            .substr(0, 22);
 }
 
 TokenService::~TokenService() = default;
@@ -101,7 +102,8 @@ std::string TokenService::sign(const json& claims) const {
     return input + "." + crypto::base64url_encode(signature);
 }
 
-std::optional<json> TokenService::verify(const std::string& token, const std::string& token_use) const {
+std::optional<json> TokenService::verify(const std::string& token,
+                                         const std::string& token_use) const {
     const auto first = token.find('.');
     const auto second = first == std::string::npos ? first : token.find('.', first + 1);
     if (second == std::string::npos || token.find('.', second + 1) != std::string::npos) {
@@ -109,8 +111,10 @@ std::optional<json> TokenService::verify(const std::string& token, const std::st
     }
     try {
         const json header = json::parse(crypto::base64url_decode(token.substr(0, first)));
-        // Only our own algorithm and key: "none", HS256 with the public key and foreign keys fail here.
-        if (!header.is_object() || header.value("alg", "") != "RS256" || header.value("kid", "") != key_id_) {
+        // Only our own algorithm and key: "none", HS256 with the public key and foreign keys fail
+        // here.
+        if (!header.is_object() || header.value("alg", "") != "RS256" ||
+            header.value("kid", "") != key_id_) {
             return std::nullopt;
         }
         const std::string signature = crypto::base64url_decode(token.substr(second + 1));
@@ -123,7 +127,8 @@ std::optional<json> TokenService::verify(const std::string& token, const std::st
         if (valid != 1) {
             return std::nullopt;
         }
-        json claims = json::parse(crypto::base64url_decode(token.substr(first + 1, second - first - 1)));
+        json claims =
+            json::parse(crypto::base64url_decode(token.substr(first + 1, second - first - 1)));
         if (!claims.is_object() || claims.value("iss", "") != issuer_ ||
             claims.value("token_use", "") != token_use || !claims["exp"].is_number_integer() ||
             claims["exp"].get<std::int64_t>() <= clock::now_s()) {
@@ -142,12 +147,13 @@ std::optional<json> TokenService::verify(const std::string& token, const std::st
 
 json TokenService::jwks() const {
     return {{"keys",
-             json::array({{{"alg", "RS256"},
-                           {"e", crypto::base64url_encode(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_E))},
-                           {"kid", key_id_},
-                           {"kty", "RSA"},
-                           {"n", crypto::base64url_encode(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_N))},
-                           {"use", "sig"}}})}};
+             json::array(
+                 {{{"alg", "RS256"},
+                   {"e", crypto::base64url_encode(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_E))},
+                   {"kid", key_id_},
+                   {"kty", "RSA"},
+                   {"n", crypto::base64url_encode(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_N))},
+                   {"use", "sig"}}})}};
 }
 
 } // namespace korvel::service

@@ -21,7 +21,8 @@ namespace {
 const char* all_roles[] = {"BU_READ_ONLY_USER", "BU_USER", "BU_ADMIN", "TENANT_ADMIN", "ADMIN"};
 
 std::string checked_role(const Caller& caller, input::Fields& fields, bool required) {
-    auto role = fields.one_of("role", {all_roles[0], all_roles[1], all_roles[2], all_roles[3], all_roles[4]});
+    auto role = fields.one_of(
+        "role", {all_roles[0], all_roles[1], all_roles[2], all_roles[3], all_roles[4]});
     if (!role) {
         if (required) {
             throw validation_error("role", "Field 'role' is required.");
@@ -57,7 +58,8 @@ std::vector<std::string> UserService::checked_units(Connection& c, const std::st
         return ids;
     }
     if (ids.empty()) {
-        throw validation_error("authorized_business_unit_ids", "At least one business unit (or \"*\") is needed.");
+        throw validation_error("authorized_business_unit_ids",
+                               "At least one business unit (or \"*\") is needed.");
     }
     const auto found = store::business_unit_store::existing_ids(c, tenant_id, ids);
     const std::set<std::string> unique(ids.begin(), ids.end());
@@ -124,7 +126,8 @@ json UserService::create(const Caller& caller, const json& body) {
         throw validation_error("email", "Not an e-mail address.");
     }
     u.role = checked_role(caller, fields, true);
-    const auto units = fields.text_list("authorized_business_unit_ids").value_or(std::vector<std::string>{"*"});
+    const auto units =
+        fields.text_list("authorized_business_unit_ids").value_or(std::vector<std::string>{"*"});
     u.locale = fields.one_of("locale", {"sl", "en"}).value_or("sl");
     fields.reject_unknown();
     const std::string secret = temporary_password();

@@ -19,7 +19,8 @@ public:
 
     static json to_json(const store::User& user);
     // "*" alone, or ids of units of the tenant.
-    static std::vector<std::string> checked_units(store::Connection& c, const std::string& tenant_id,
+    static std::vector<std::string> checked_units(store::Connection& c,
+                                                  const std::string& tenant_id,
                                                   const std::vector<std::string>& ids);
 
 private:

@@ -38,7 +38,8 @@ std::optional<std::string> as_json_array(const std::optional<std::vector<std::st
 } // namespace
 
 std::optional<BusinessUnit> find(Connection& c, const std::string& id) {
-    auto row = c.query("SELECT " KORVEL_BU_COLUMNS " FROM business_units WHERE aggregate_id = ?", id);
+    auto row =
+        c.query("SELECT " KORVEL_BU_COLUMNS " FROM business_units WHERE aggregate_id = ?", id);
     if (!row.step()) {
         return std::nullopt;
     }
@@ -50,13 +51,12 @@ std::vector<BusinessUnit> list(Connection& c, const std::string& tenant_id,
                                const std::optional<Page>& page) {
     const auto allowed_json = as_json_array(allowed);
     std::vector<BusinessUnit> units;
-    auto rows =
-        c.query("SELECT " KORVEL_BU_COLUMNS " FROM business_units WHERE tenant_id = ?1 "
-                "AND (?2 IS NULL OR aggregate_id IN (SELECT value FROM json_each(?2))) "
-                "AND seq > COALESCE((SELECT seq FROM business_units WHERE aggregate_id = ?3), 0) "
-                "ORDER BY seq LIMIT ?4",
-                tenant_id, allowed_json, page ? page->start_key : std::nullopt,
-                page ? page->limit : -1);
+    auto rows = c.query(
+        "SELECT " KORVEL_BU_COLUMNS " FROM business_units WHERE tenant_id = ?1 "
+        "AND (?2 IS NULL OR aggregate_id IN (SELECT value FROM json_each(?2))) "
+        "AND seq > COALESCE((SELECT seq FROM business_units WHERE aggregate_id = ?3), 0) "
+        "ORDER BY seq LIMIT ?4",
+        tenant_id, allowed_json, page ? page->start_key : std::nullopt, page ? page->limit : -1);
     while (rows.step()) {
         units.push_back(read_row(rows));
     }
@@ -76,29 +76,31 @@ std::vector<std::string> existing_ids(Connection& c, const std::string& tenant_i
 }
 
 bool inbox_taken(Connection& c, const std::string& email, const std::string& except_id) {
-    auto row = c.query("SELECT 1 FROM business_units WHERE inbox_email = ? AND aggregate_id != ?", email,
-                       except_id);
+    auto row = c.query("SELECT 1 FROM business_units WHERE inbox_email = ? AND aggregate_id != ?",
+                       email, except_id);
     return row.step();
 }
 
 void insert(Connection& c, const BusinessUnit& u) {
     c.execute("INSERT INTO business_units (" KORVEL_BU_COLUMNS
               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              u.aggregate_id, u.tenant_id, u.name, u.ident, u.vat_id, u.integration_type, u.inbox_email,
-              u.read_inbox, u.extract_line_items, to_column(u.import_configuration),
+              u.aggregate_id, u.tenant_id, u.name, u.ident, u.vat_id, u.integration_type,
+              u.inbox_email, u.read_inbox, u.extract_line_items, to_column(u.import_configuration),
               to_column(u.export_configuration), to_column(u.processing_configuration),
               to_column(u.notification_configuration), u.active, u.created_at, u.updated_at);
 }
 
 void update(Connection& c, const BusinessUnit& u) {
-    c.execute("UPDATE business_units SET name = ?, ident = ?, vat_id = ?, inbox_email = ?, read_inbox = ?, "
-              "extract_line_items = ?, import_configuration = ?, export_configuration = ?, "
-              "processing_configuration = ?, notification_configuration = ?, active = ?, updated_at = ? "
-              "WHERE aggregate_id = ?",
-              u.name, u.ident, u.vat_id, u.inbox_email, u.read_inbox, u.extract_line_items,
-              to_column(u.import_configuration), to_column(u.export_configuration),
-              to_column(u.processing_configuration), to_column(u.notification_configuration), u.active,
-              u.updated_at, u.aggregate_id);
+    c.execute(
+        "UPDATE business_units SET name = ?, ident = ?, vat_id = ?, inbox_email = ?, read_inbox = "
+        "?, "
+        "extract_line_items = ?, import_configuration = ?, export_configuration = ?, "
+        "processing_configuration = ?, notification_configuration = ?, active = ?, updated_at = ? "
+        "WHERE aggregate_id = ?",
+        u.name, u.ident, u.vat_id, u.inbox_email, u.read_inbox, u.extract_line_items,
+        to_column(u.import_configuration), to_column(u.export_configuration),
+        to_column(u.processing_configuration), to_column(u.notification_configuration), u.active,
+        u.updated_at, u.aggregate_id);
 }
 
 bool remove(Connection& c, const std::string& id) {

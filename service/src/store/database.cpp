@@ -10,8 +10,8 @@ namespace korvel::store {
 
 namespace {
 [[noreturn]] void fail(sqlite3* db, int code) {
-    throw DbError(sqlite3_extended_errcode(db), std::string(sqlite3_errstr(code)) + ": " +
-                                                    sqlite3_errmsg(db));
+    throw DbError(sqlite3_extended_errcode(db),
+                  std::string(sqlite3_errstr(code)) + ": " + sqlite3_errmsg(db));
 }
 } // namespace
 
@@ -22,14 +22,18 @@ Statement::~Statement() {
     }
 }
 
-void Statement::bind(int index, std::int64_t value) { sqlite3_bind_int64(statement_, index, value); }
+void Statement::bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(statement_, index, value);
+}
 
 void Statement::bind(int index, const std::string& value) {
     sqlite3_bind_text(statement_, index, value.data(), static_cast<int>(value.size()),
                       SQLITE_TRANSIENT);
 }
 
-void Statement::bind(int index, std::nullptr_t) { sqlite3_bind_null(statement_, index); }
+void Statement::bind(int index, std::nullptr_t) {
+    sqlite3_bind_null(statement_, index);
+}
 
 void Statement::bind(int index, const std::optional<std::string>& value) {
     if (value) {
@@ -87,7 +91,8 @@ Statement Connection::prepare(const char* sql) {
     auto found = cache_.find(sql);
     if (found == cache_.end()) {
         sqlite3_stmt* statement = nullptr;
-        const int code = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+        const int code =
+            sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
         if (code != SQLITE_OK) {
             fail(db_, code);
         }
@@ -106,12 +111,14 @@ void Connection::execute_script(const char* sql) {
     }
 }
 
-std::int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+std::int64_t Connection::changes() const {
+    return sqlite3_changes64(db_);
+}
 
 Database::Database(const std::string& path) {
-    const int code = sqlite3_open_v2(path.c_str(), &db_,
-                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                     nullptr);
+    const int code =
+        sqlite3_open_v2(path.c_str(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK) {
         const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
         sqlite3_close(db_);
@@ -143,8 +150,9 @@ int Database::schema_version() {
 }
 
 void Database::migrate() {
-    connection_->execute_script("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
-                                "name TEXT NOT NULL, applied_at TEXT NOT NULL)");
+    connection_->execute_script(
+        "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
+        "name TEXT NOT NULL, applied_at TEXT NOT NULL)");
     const int current = schema_version();
     for (const auto& migration : migrations()) {
         if (migration.version <= current) {

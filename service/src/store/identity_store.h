@@ -18,7 +18,8 @@ struct Session {
 
 void insert_session(Connection& c, const Session& session, const std::string& refresh_token_hash,
                     std::int64_t now);
-std::optional<Session> session_by_refresh_hash(Connection& c, const std::string& refresh_token_hash);
+std::optional<Session> session_by_refresh_hash(Connection& c,
+                                               const std::string& refresh_token_hash);
 std::optional<Session> session_by_jti(Connection& c, const std::string& origin_jti);
 void revoke_session(Connection& c, const std::string& origin_jti, std::int64_t now);
 void revoke_user_sessions(Connection& c, const std::string& user_id, std::int64_t now);
@@ -31,7 +32,8 @@ struct OneTimeCode {
 
 void put_code(Connection& c, const std::string& user_id, const std::string& purpose,
               const std::string& code_hash, std::int64_t expires_at);
-std::optional<OneTimeCode> code(Connection& c, const std::string& user_id, const std::string& purpose);
+std::optional<OneTimeCode> code(Connection& c, const std::string& user_id,
+                                const std::string& purpose);
 void count_code_attempt(Connection& c, const std::string& user_id, const std::string& purpose);
 void delete_code(Connection& c, const std::string& user_id, const std::string& purpose);
 
@@ -50,7 +52,8 @@ struct AuthorizationRequest {
     std::int64_t expires_at = 0;
 };
 
-void put_authorization_request(Connection& c, const std::string& id_hash, const AuthorizationRequest& r);
+void put_authorization_request(Connection& c, const std::string& id_hash,
+                               const AuthorizationRequest& r);
 std::optional<AuthorizationRequest> authorization_request(Connection& c, const std::string& id_hash,
                                                           std::int64_t now);
 void delete_authorization_request(Connection& c, const std::string& id_hash);
@@ -64,7 +67,8 @@ struct AuthorizationCode {
     std::optional<std::string> origin_jti;
 };
 
-void put_authorization_code(Connection& c, const std::string& code_hash, const AuthorizationCode& code);
+void put_authorization_code(Connection& c, const std::string& code_hash,
+                            const AuthorizationCode& code);
 std::optional<AuthorizationCode> authorization_code(Connection& c, const std::string& code_hash);
 void mark_code_used(Connection& c, const std::string& code_hash, std::int64_t now,
                     const std::optional<std::string>& origin_jti);

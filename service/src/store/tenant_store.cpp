@@ -6,7 +6,8 @@ namespace {
 constexpr const char* columns =
     "aggregate_id, name, language, integration_type, import_configuration, import_secret, "
     "export_configuration, processing_configuration, setup_completed, reject_incomplete_documents, "
-    "auto_confirm_eslog_invoices, notification_configuration, developer_mode, profile, vat_id, active, "
+    "auto_confirm_eslog_invoices, notification_configuration, developer_mode, profile, vat_id, "
+    "active, "
     "owner_email, created_at, updated_at";
 
 Tenant read_row(const Statement& row) {
@@ -35,7 +36,8 @@ Tenant read_row(const Statement& row) {
 } // namespace
 
 std::optional<Tenant> find(Connection& c, const std::string& id) {
-    static const std::string sql = std::string("SELECT ") + columns + " FROM tenants WHERE aggregate_id = ?";
+    static const std::string sql =
+        std::string("SELECT ") + columns + " FROM tenants WHERE aggregate_id = ?";
     auto row = c.query(sql.c_str(), id);
     if (!row.step()) {
         return std::nullopt;
@@ -58,26 +60,30 @@ std::vector<Tenant> list(Connection& c, const std::optional<Page>& page) {
 }
 
 void insert(Connection& c, const Tenant& t) {
-    static const std::string sql = std::string("INSERT INTO tenants (") + columns +
-                                   ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    static const std::string sql =
+        std::string("INSERT INTO tenants (") + columns +
+        ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     c.execute(sql.c_str(), t.aggregate_id, t.name, t.language, t.integration_type,
               to_column(t.import_configuration), t.import_secret, to_column(t.export_configuration),
-              to_column(t.processing_configuration), t.setup_completed, t.reject_incomplete_documents,
-              t.auto_confirm_eslog_invoices, to_column(t.notification_configuration), t.developer_mode,
-              to_column(t.profile), t.vat_id, t.active, t.owner_email, t.created_at, t.updated_at);
+              to_column(t.processing_configuration), t.setup_completed,
+              t.reject_incomplete_documents, t.auto_confirm_eslog_invoices,
+              to_column(t.notification_configuration), t.developer_mode, to_column(t.profile),
+              t.vat_id, t.active, t.owner_email, t.created_at, t.updated_at);
 }
 
 void update(Connection& c, const Tenant& t) {
-    c.execute("UPDATE tenants SET name = ?, language = ?, integration_type = ?, import_configuration = ?, "
-              "import_secret = ?, export_configuration = ?, processing_configuration = ?, "
-              "setup_completed = ?, reject_incomplete_documents = ?, auto_confirm_eslog_invoices = ?, "
-              "notification_configuration = ?, developer_mode = ?, profile = ?, vat_id = ?, active = ?, "
-              "updated_at = ? WHERE aggregate_id = ?",
-              t.name, t.language, t.integration_type, to_column(t.import_configuration), t.import_secret,
-              to_column(t.export_configuration), to_column(t.processing_configuration), t.setup_completed,
-              t.reject_incomplete_documents, t.auto_confirm_eslog_invoices,
-              to_column(t.notification_configuration), t.developer_mode, to_column(t.profile), t.vat_id,
-              t.active, t.updated_at, t.aggregate_id);
+    c.execute(
+        "UPDATE tenants SET name = ?, language = ?, integration_type = ?, import_configuration = "
+        "?, "
+        "import_secret = ?, export_configuration = ?, processing_configuration = ?, "
+        "setup_completed = ?, reject_incomplete_documents = ?, auto_confirm_eslog_invoices = ?, "
+        "notification_configuration = ?, developer_mode = ?, profile = ?, vat_id = ?, active = ?, "
+        "updated_at = ? WHERE aggregate_id = ?",
+        t.name, t.language, t.integration_type, to_column(t.import_configuration), t.import_secret,
+        to_column(t.export_configuration), to_column(t.processing_configuration), t.setup_completed,
+        t.reject_incomplete_documents, t.auto_confirm_eslog_invoices,
+        to_column(t.notification_configuration), t.developer_mode, to_column(t.profile), t.vat_id,
+        t.active, t.updated_at, t.aggregate_id);
 }
 
 bool remove(Connection& c, const std::string& id) {

@@ -65,7 +65,8 @@ std::optional<User> find_by_login(Connection& c, const std::string& login) {
                          login));
 }
 
-std::vector<User> list(Connection& c, const std::string& tenant_id, const std::optional<Page>& page) {
+std::vector<User> list(Connection& c, const std::string& tenant_id,
+                       const std::optional<Page>& page) {
     std::vector<User> users;
     auto rows = c.query("SELECT " KORVEL_USER_COLUMNS " FROM users WHERE tenant_id = ?1 "
                         "AND seq > COALESCE((SELECT seq FROM users WHERE aggregate_id = ?2), 0) "
@@ -87,12 +88,13 @@ void insert(Connection& c, const User& u) {
 }
 
 void update(Connection& c, const User& u) {
-    c.execute("UPDATE users SET role = ?, authorized_business_unit_ids = ?, active = ?, locale = ?, "
-              "password_hash = ?, account_status = ?, password_set_at = ?, failed_sign_ins = ?, "
-              "locked_until = ?, updated_at = ? WHERE aggregate_id = ?",
-              u.role, json(u.authorized_business_unit_ids).dump(), u.active, u.locale, u.password_hash,
-              std::string(status_text(u.account_status)), u.password_set_at, u.failed_sign_ins,
-              u.locked_until, u.updated_at, u.aggregate_id);
+    c.execute(
+        "UPDATE users SET role = ?, authorized_business_unit_ids = ?, active = ?, locale = ?, "
+        "password_hash = ?, account_status = ?, password_set_at = ?, failed_sign_ins = ?, "
+        "locked_until = ?, updated_at = ? WHERE aggregate_id = ?",
+        u.role, json(u.authorized_business_unit_ids).dump(), u.active, u.locale, u.password_hash,
+        std::string(status_text(u.account_status)), u.password_set_at, u.failed_sign_ins,
+        u.locked_until, u.updated_at, u.aggregate_id);
 }
 
 bool remove(Connection& c, const std::string& id) {

@@ -8,7 +8,8 @@ namespace korvel::store::user_store {
 std::optional<User> find(Connection& c, const std::string& id);
 // Sign-in accepts the user name or the e-mail address, in any letter case.
 std::optional<User> find_by_login(Connection& c, const std::string& login);
-std::vector<User> list(Connection& c, const std::string& tenant_id, const std::optional<Page>& page);
+std::vector<User> list(Connection& c, const std::string& tenant_id,
+                       const std::optional<Page>& page);
 void insert(Connection& c, const User& user);
 void update(Connection& c, const User& user);
 bool remove(Connection& c, const std::string& id);

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Load on loopback: requests per second and p50/p99 latency of GET tenant/me and of a key-set
+# page of a 10000-record list. Usage: service/bench/run.sh <build dir of the service>
+set -euo pipefail
+build_dir="$(cd "$1" && pwd)"
+here="$(cd "$(dirname "$0")" && pwd)"
+config="$here/../../config/local.json"
+command -v wrk >/dev/null || { echo "wrk is missing (apt-get install wrk)" >&2; exit 1; }
+
+# A throw-away data folder, on tmpfs when there is one, so the disk's fsync time is not measured.
+base=/tmp; [ -d /dev/shm ] && base=/dev/shm
+data_dir="$(mktemp -d "$base/korvel-bench.XXXXXX")"
+log="$data_dir/service.out"
+"$build_dir/korvel-service" --config "$config" --port 0 --data-dir "$data_dir" >"$log" 2>/dev/null &
+pid=$!
+trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$data_dir"' EXIT
+for _ in $(seq 100); do grep -q 'listening on' "$log" && break; sleep 0.1; done
+origin="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
+
+read -r token start_key < <(python3 "$here/seed.py" "$origin" "$config" 10000)
+
+measure() {
+    local name="$1" url="$2"
+    local out
+    out="$(wrk -t2 -c16 -d10s --latency -H "Authorization: Bearer $token" "$url")"
+    local rps p50 p99
+    rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
+    p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
+    p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
+    printf '%-48s %10s req/s   p50 %8s   p99 %8s\n' "$name" "$rps" "$p50" "$p99"
+}
+
+echo "korvel-service on loopback, 2 threads x 16 connections, 10 s each"
+measure "GET tenant/me" "$origin/api/tenant/me"
+measure "GET business-units (10000 records, page of 50)" "$origin/api/business-units?limit=50&start_key=$start_key"

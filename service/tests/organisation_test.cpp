@@ -1,0 +1,390 @@
+#include "support/test_server.h"
+
+#include <gtest/gtest.h>
+
+using korvel::testing::TestServer;
+using nlohmann::json;
+
+namespace {
+
+class OrganisationTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        server = new TestServer();
+        for (const char* user :
+             {"operator", "tenant.admin", "bu.admin", "bu.user", "bu.readonly", "second.admin"}) {
+            tokens[user] = server->id_token(user);
+        }
+    }
+    static void TearDownTestSuite() { delete server; }
+    static TestServer* server;
+    static std::map<std::string, std::string> tokens;
+
+    static json units(const std::string& user) {
+        return server->api("GET", "business-units?count_invoices_waiting_review=true", tokens[user])
+            .body["results"];
+    }
+    static std::string unit_named(const std::string& user, const std::string& prefix) {
+        for (const auto& u : units(user)) {
+            if (u["name"].get<std::string>().rfind(prefix, 0) == 0) {
+                return u["aggregate_id"];
+            }
+        }
+        return {};
+    }
+};
+TestServer* OrganisationTest::server = nullptr;
+std::map<std::string, std::string> OrganisationTest::tokens;
+
+TEST_F(OrganisationTest, TenantOfTheSignedInUser) {
+    const auto me = server->api("GET", "tenant/me", tokens["bu.user"]);
+    ASSERT_EQ(me.status, 200);
+    for (const char* field :
+         {"aggregate_id", "name", "active", "language", "developer_mode", "setup_completed",
+          "integration_configuration", "profile", "owner_email", "created_at"}) {
+        EXPECT_TRUE(me.body.contains(field)) << field;
+    }
+    // The stored Minimax password never leaves the service.
+    EXPECT_EQ(me.body["integration_configuration"]["import_configuration"],
+              (json{{"name", "MinimaxImportExportConfigurationResponseDto"},
+                    {"username", "demo.minimax"}}));
+}
+
+TEST_F(OrganisationTest, BusinessUnitsFollowAuthorizedUnits) {
+    EXPECT_EQ(units("tenant.admin").size(), 3u);
+    EXPECT_EQ(units("bu.admin").size(), 2u);
+    ASSERT_EQ(units("bu.user").size(), 1u);
+    EXPECT_EQ(units("bu.user")[0]["number_invoices_waiting_review"], 0);
+    const std::string infor = unit_named("tenant.admin", "Demo – Infor");
+    EXPECT_EQ(server->api("GET", "business-units/" + infor, tokens["bu.user"]).status, 404);
+    EXPECT_EQ(server->api("GET", "business-units/" + infor, tokens["tenant.admin"]).status, 200);
+}
+
+TEST_F(OrganisationTest, RolesByRank) {
+    struct Case {
+        const char* user;
+        const char* method;
+        std::string path;
+        std::optional<json> body;
+        int status;
+    };
+    const Case cases[] = {
+        {"bu.user", "GET", "tenant", std::nullopt, 403},
+        {"tenant.admin", "GET", "tenant", std::nullopt, 403},
+        {"operator", "GET", "tenant", std::nullopt, 200},
+        {"bu.readonly", "POST", "business-units",
+         json{{"name", "X"}, {"integration_type", "ESLOG"}}, 403},
+        {"bu.admin", "GET", "users", std::nullopt, 403},
+        {"tenant.admin", "GET", "users", std::nullopt, 200},
+        {"bu.admin", "POST", "tenant/validate-minimax-credentials",
+         json{{"username", "a"}, {"password", "b"}}, 403},
+        {"tenant.admin", "POST", "users",
+         json{{"name", "x1"}, {"email", "x1@a.example"}, {"role", "ADMIN"}}, 403},
+        {"bu.user", "GET", "tenant/me", std::nullopt, 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.method + " " + c.path);
+        EXPECT_EQ(server->api(c.method, c.path, tokens[c.user], c.body).status, c.status);
+    }
+}
+
+TEST_F(OrganisationTest, OneTenantCannotReachAnother) {
+    const std::string own_tenant =
+        server->api("GET", "tenant/me", tokens["tenant.admin"]).body["aggregate_id"];
+    const std::string other_tenant =
+        server->api("GET", "tenant/me", tokens["second.admin"]).body["aggregate_id"];
+    const std::string other_unit = units("second.admin")[0]["aggregate_id"];
+    const std::string other_user =
+        server->api("GET", "users", tokens["second.admin"]).body["results"][0]["aggregate_id"];
+    const httplib::Headers override_header = {{"X-Override-Tenant-Id", other_tenant}};
+    struct Case {
+        const char* method;
+        std::string path;
+        std::optional<json> body;
+    };
+    const Case cases[] = {
+        {"GET", "tenant/" + other_tenant, std::nullopt},
+        {"PATCH", "tenant?tenant_id=" + other_tenant, json{{"language", "sl"}}},
+        {"PATCH", "tenant/" + other_tenant + "/profile", json{{"profile", json::object()}}},
+        {"GET", "business-units/" + other_unit, std::nullopt},
+        {"PATCH", "business-units/" + other_unit, json{{"name", "Taken over"}}},
+        {"PATCH", "business-units/" + other_unit + "/status", json{{"active", false}}},
+        {"DELETE", "business-units/" + other_unit, std::nullopt},
+        {"GET", "users/" + other_user + "/", std::nullopt},
+        {"PATCH", "users/" + other_user + "/", json{{"role", "BU_USER"}}},
+        {"PATCH", "users/" + other_user + "/status/", json{{"active", false}}},
+        {"DELETE", "users/" + other_user + "/", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        EXPECT_EQ(server->api(c.method, c.path, tokens["tenant.admin"], c.body).status, 404);
+        EXPECT_EQ(
+            server->api(c.method, c.path, tokens["tenant.admin"], c.body, override_header).status,
+            403);
+    }
+    // Lists only ever show the caller's own tenant.
+    for (const auto& unit : units("tenant.admin")) {
+        EXPECT_EQ(unit["tenant_id"], own_tenant);
+    }
+    // Nothing changed on the other side.
+    EXPECT_EQ(units("second.admin")[0]["name"], "Druga firma – glavna");
+    EXPECT_EQ(units("second.admin")[0]["active"], true);
+    // The operator may act for the other tenant, only through the header.
+    const auto as_operator =
+        server->api("GET", "business-units", tokens["operator"], std::nullopt, override_header);
+    ASSERT_EQ(as_operator.status, 200);
+    EXPECT_EQ(as_operator.body["results"][0]["tenant_id"], other_tenant);
+}
+
+TEST_F(OrganisationTest, BusinessUnitLifecycle) {
+    const json created = server
+                             ->api("POST", "business-units", tokens["bu.admin"],
+                                   json{{"name", "Podružnica"},
+                                        {"ident", ""},
+                                        {"vat_id", nullptr},
+                                        {"integration_type", "ESLOG"},
+                                        {"inbox_email", "podruznica@inbox.korvel.example"},
+                                        {"read_inbox", true},
+                                        {"extract_line_items", false},
+                                        {"notification_configuration", nullptr},
+                                        {"integration_configuration",
+                                         {{"import_configuration", nullptr},
+                                          {"export_configuration",
+                                           {{"name", "EmailExportConfigurationDto"},
+                                            {"email", "izvoz@demo.example"},
+                                            {"export_eslog_envelope", false}}},
+                                          {"processing_configuration",
+                                           {{"name", "ProcessingConfigurationDto"},
+                                            {"processing_flow", "DIRECT_EXPORT"}}}}}})
+                             .body;
+    const std::string id = created["aggregate_id"];
+    ASSERT_FALSE(id.empty());
+    // The creating unit administrator keeps seeing the new unit.
+    EXPECT_EQ(server->api("GET", "business-units/" + id, tokens["bu.admin"]).status, 200);
+
+    const std::string mail_check =
+        "business-units/validate-email?email=podruznica%40inbox.korvel.example";
+    EXPECT_EQ(server->api("GET", mail_check, tokens["bu.admin"]).body["valid"], false);
+    EXPECT_EQ(server->api("GET", mail_check + "&business_unit_id=" + id, tokens["bu.admin"])
+                  .body["valid"],
+              true);
+    EXPECT_EQ(server
+                  ->api("GET", "business-units/validate-email?email=x%40elsewhere.example",
+                        tokens["bu.admin"])
+                  .body["valid"],
+              false);
+
+    const auto taken = server->api(
+        "PATCH", "business-units/" + unit_named("tenant.admin", "Demo – Infor"),
+        tokens["tenant.admin"], json{{"inbox_email", "podruznica@inbox.korvel.example"}});
+    EXPECT_EQ(taken.status, 409);
+    EXPECT_EQ(taken.body["code"], "ALREADY_EXISTS");
+
+    const auto renamed = server->api("PATCH", "business-units/" + id, tokens["bu.admin"],
+                                     json{{"name", "Podružnica 2"}, {"integration_type", "INFOR"}});
+    EXPECT_EQ(renamed.status, 400);
+    EXPECT_EQ(server
+                  ->api("PATCH", "business-units/" + id, tokens["bu.admin"],
+                        json{{"name", "Podružnica 2"}})
+                  .body["name"],
+              "Podružnica 2");
+    EXPECT_EQ(server
+                  ->api("PATCH", "business-units/" + id + "/status", tokens["bu.admin"],
+                        json{{"active", false}})
+                  .status,
+              204);
+    EXPECT_EQ(server->api("GET", "business-units/" + id, tokens["bu.admin"]).body["active"], false);
+    EXPECT_EQ(server->api("DELETE", "business-units/" + id, tokens["bu.admin"]).status, 204);
+    EXPECT_EQ(server->api("GET", "business-units/" + id, tokens["bu.admin"]).status, 404);
+}
+
+TEST_F(OrganisationTest, MinimaxStandIn) {
+    EXPECT_EQ(server
+                  ->api("POST", "tenant/validate-minimax-credentials", tokens["tenant.admin"],
+                        json{{"username", "demo.minimax"}, {"password", "Minimax!Demo2025"}})
+                  .body["valid"],
+              true);
+    EXPECT_EQ(server
+                  ->api("POST", "tenant/validate-minimax-credentials", tokens["tenant.admin"],
+                        json{{"username", "demo.minimax"}, {"password", "wrong"}})
+                  .body["valid"],
+              false);
+    EXPECT_EQ(server->api("GET", "tenant/sync-minimax", tokens["bu.admin"]).body["results"].size(),
+              3u);
+    const std::string minimax_unit = unit_named("tenant.admin", "Demo d.o.o. (Minimax)");
+    EXPECT_EQ(server
+                  ->api("GET", "business-units/" + minimax_unit + "/list-minimax-suppliers",
+                        tokens["bu.admin"])
+                  .body["results"][0]["TaxNumber"],
+              "SI11223344");
+    const auto supplier = server->api(
+        "POST", "business-units/" + minimax_unit + "/create-minimax-supplier", tokens["bu.admin"],
+        json{{"name", "Nov d.o.o."},
+             {"tax_number", "SI99887766"},
+             {"street_and_number", "Cesta 1"},
+             {"postal_code", "1000"},
+             {"city", "Ljubljana"},
+             {"country_code", "SI"},
+             {"currency_code", "EUR"}});
+    EXPECT_EQ(supplier.status, 201);
+    EXPECT_EQ(supplier.body["Name"], "Nov d.o.o.");
+    const auto no_access = server->api(
+        "POST", "business-units", tokens["tenant.admin"],
+        json{{"name", "Brez dostopa"}, {"ident", "100003"}, {"integration_type", "MINIMAX"}});
+    EXPECT_EQ(no_access.status, 400);
+    EXPECT_EQ(no_access.body["details"], "NO_API_ACCESS");
+    EXPECT_EQ(server
+                  ->api("POST", "business-units", tokens["tenant.admin"],
+                        json{{"name", "Trgovina"},
+                             {"ident", "100002"},
+                             {"integration_type", "MINIMAX"},
+                             {"integration_configuration",
+                              {{"import_configuration", nullptr},
+                               {"processing_configuration",
+                                {{"name", "MinimaxProcessingConfigurationDto"}}}}}})
+                  .status,
+              201);
+}
+
+TEST_F(OrganisationTest, TenantAdministrationByTheOperator) {
+    const auto created = server->api("POST", "tenant", tokens["operator"],
+                                     json{{"name", "Nova d.o.o."},
+                                          {"language", "sl"},
+                                          {"integration_type", "INFOR"},
+                                          {"reject_incomplete_documents", false},
+                                          {"auto_confirm_eslog_invoices", true},
+                                          {"integration_configuration",
+                                           {{"import_configuration",
+                                             {{"name", "AzureConfigurationCreateDto"},
+                                              {"azure_tenant_id", "t"},
+                                              {"azure_client_id", "c"},
+                                              {"azure_client_secret", "s3cret"},
+                                              {"email", "in@nova.example"}}},
+                                            {"export_configuration", nullptr},
+                                            {"processing_configuration",
+                                             {{"name", "ProcessingConfigurationDto"},
+                                              {"processing_flow", "REVIEW_REQUIRED"}}}}}});
+    ASSERT_EQ(created.status, 201);
+    EXPECT_EQ(created.text.find("s3cret"), std::string::npos);
+    const std::string id = created.body["aggregate_id"];
+    EXPECT_EQ(server
+                  ->api("PATCH", "tenant?tenant_id=" + id, tokens["operator"],
+                        json{{"integration_type", "ESLOG"}})
+                  .status,
+              400);
+    EXPECT_EQ(server
+                  ->api("PATCH", "tenant/" + id + "/profile", tokens["operator"],
+                        json{{"profile",
+                              {{"company_name", "Nova"}, {"country", "SI"}, {"vat_id", "SI1"}}}})
+                  .body["profile"]["company_name"],
+              "Nova");
+    EXPECT_EQ(server->api("DELETE", "tenant/" + id, tokens["operator"]).body["code"],
+              "TENANT_ACTIVE");
+    EXPECT_EQ(
+        server
+            ->api("PATCH", "tenant/" + id + "/status", tokens["operator"], json{{"active", false}})
+            .status,
+        204);
+    EXPECT_EQ(server->api("DELETE", "tenant/" + id, tokens["operator"]).status, 204);
+    EXPECT_EQ(server->api("GET", "tenant/" + id, tokens["operator"]).status, 404);
+
+    // A tenant administrator changes the review flow but not the name.
+    const auto edited = server->api("PATCH", "tenant", tokens["tenant.admin"],
+                                    json{{"name", "Renamed"}, {"developer_mode", true}});
+    EXPECT_EQ(edited.body["name"], "Demo d.o.o.");
+    EXPECT_EQ(edited.body["developer_mode"], true);
+}
+
+TEST_F(OrganisationTest, UserAdministration) {
+    const std::string eslog = unit_named("tenant.admin", "Demo – e-SLOG");
+    const auto created = server->api("POST", "users", tokens["tenant.admin"],
+                                     json{{"name", "clerk"},
+                                          {"email", "clerk@demo.korvel.example"},
+                                          {"role", "BU_USER"},
+                                          {"authorized_business_unit_ids", {eslog}},
+                                          {"locale", "en"}});
+    ASSERT_EQ(created.status, 201);
+    const std::string id = created.body["aggregate_id"];
+    const std::string temporary =
+        server->mailed_code("clerk@demo.korvel.example", "temporary_password");
+    EXPECT_EQ(server->sign_in("clerk", temporary)["ChallengeName"], "NEW_PASSWORD_REQUIRED");
+
+    EXPECT_EQ(server
+                  ->api("POST", "users", tokens["tenant.admin"],
+                        json{{"name", "clerk2"},
+                             {"email", "CLERK@demo.korvel.example"},
+                             {"role", "BU_USER"}})
+                  .body["code"],
+              "ALREADY_EXISTS");
+    EXPECT_EQ(server
+                  ->api("PATCH", "users/" + id + "/", tokens["tenant.admin"],
+                        json{{"authorized_business_unit_ids", {"no-such-unit"}}})
+                  .status,
+              400);
+    EXPECT_EQ(server
+                  ->api("PATCH", "users/" + id + "/", tokens["tenant.admin"],
+                        json{{"aggregate_id", id},
+                             {"name", "clerk"},
+                             {"email", "clerk@demo.korvel.example"},
+                             {"role", "BU_ADMIN"},
+                             {"authorized_business_unit_ids", {"*"}},
+                             {"active", true},
+                             {"locale", "sl"}})
+                  .body["role"],
+              "BU_ADMIN");
+    const std::string own =
+        server->api("GET", "users", tokens["tenant.admin"]).body["results"][1]["aggregate_id"];
+    EXPECT_EQ(server
+                  ->api("PATCH", "users/" + own + "/status/", tokens["tenant.admin"],
+                        json{{"active", false}})
+                  .status,
+              403);
+    EXPECT_EQ(server
+                  ->api("PATCH", "users/" + id + "/status/", tokens["tenant.admin"],
+                        json{{"active", false}})
+                  .status,
+              204);
+    EXPECT_EQ(server->api("GET", "users/" + id + "/", tokens["tenant.admin"]).body["active"],
+              false);
+    EXPECT_EQ(server->api("DELETE", "users/" + id + "/", tokens["tenant.admin"]).status, 204);
+    EXPECT_EQ(server->api("GET", "users/" + id + "/", tokens["tenant.admin"]).status, 404);
+}
+
+TEST_F(OrganisationTest, KeySetPaging) {
+    std::vector<std::string> seen;
+    std::optional<std::string> cursor;
+    do {
+        const auto page =
+            server->api("GET", "users?limit=2" + (cursor ? "&start_key=" + *cursor : std::string()),
+                        tokens["tenant.admin"]);
+        ASSERT_EQ(page.status, 200);
+        for (const auto& user : page.body["results"]) {
+            seen.push_back(user["aggregate_id"]);
+        }
+        cursor = page.body["last_id"].is_null()
+                     ? std::nullopt
+                     : std::optional(page.body["last_id"].get<std::string>());
+    } while (cursor);
+    std::vector<std::string> all;
+    const json listed = server->api("GET", "users", tokens["tenant.admin"]).body["results"];
+    for (const auto& user : listed) {
+        all.push_back(user["aggregate_id"]);
+    }
+    EXPECT_EQ(seen, all);
+}
+
+TEST_F(OrganisationTest, PublicCalls) {
+    EXPECT_EQ(server->api("GET", "tenant/provider-login?email=someone%40demo.korvel.example")
+                  .body["provider"],
+              "KorvelCompanySSO");
+    EXPECT_EQ(server->api("GET", "tenant/provider-login?email=someone%40gmail.example").status,
+              403);
+    const auto vat = server->api("GET", "users/validate-vat-id?vat_id=12345678&country_code=SI");
+    EXPECT_EQ(vat.body["is_valid"], true);
+    EXPECT_EQ(vat.body["city"], "Ljubljana");
+    EXPECT_EQ(server->api("GET", "users/validate-vat-id?vat_id=99999999&country_code=SI")
+                  .body["is_valid"],
+              false);
+}
+
+} // namespace
