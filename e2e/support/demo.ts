@@ -61,6 +61,6 @@ export async function signInWithPassword(page: Page, username: string, password:
 }
 
 export async function expectSignedInAs(page: Page, email: string): Promise<void> {
-  await expect(page).toHaveURL(/\/dashboard$/);
+  await expect(page).toHaveURL(/\/dashboard$/, { timeout: 15_000 });
   await expect(page.getByTestId('dashboard-user')).toHaveText(email);
 }

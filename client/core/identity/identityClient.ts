@@ -1,4 +1,5 @@
 import { buildSettings } from '../config/settings';
+import { logger } from '../logger';
 import { authChannel } from './authEvents';
 import { IdentityError, networkFailure, noSignedInUser } from './identityError';
 import { decodeJwt, isTokenExpired } from './jwt';
@@ -69,7 +70,9 @@ class IdentityClient {
     const query = new URLSearchParams(window.location.search);
     const pending = redirectStore.load();
     if (!pending || (!query.has('code') && !query.has('error'))) return;
-    this.redirectSignIn = this.completeRedirectSignIn(query, pending).catch(() => undefined);
+    this.redirectSignIn = this.completeRedirectSignIn(query, pending).catch((error: unknown) => {
+      logger.error({ error }, 'Hosted sign-in could not be completed');
+    });
   }
 
   async signIn(username: string, password: string): Promise<SignInResult> {
