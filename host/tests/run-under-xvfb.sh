@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the host's tests on a private X display with a notification area (trayer), so the
-# real window and tray icon can be exercised. Usage: run-under-xvfb.sh <build dir>
+# real window and tray icon can be exercised.
+# Usage: run-under-xvfb.sh <build dir> [ctest options...]
 set -euo pipefail
 build_dir=${1:?usage: run-under-xvfb.sh <build dir>}
 
@@ -39,4 +40,4 @@ trayer_pid=$!
 sleep 1
 
 export QTWEBENGINE_DISABLE_SANDBOX=1
-ctest --test-dir "$build_dir" --output-on-failure
+ctest --test-dir "$build_dir" --output-on-failure "${@:2}"

@@ -18,20 +18,21 @@ namespace {
 
 std::string mimeTypeOf(const fs::path& file) {
     static const std::map<std::string, std::string> types = {
-        {".html", "text/html"},          {".js", "text/javascript"},
-        {".mjs", "text/javascript"},     {".css", "text/css"},
-        {".json", "application/json"},   {".map", "application/json"},
-        {".svg", "image/svg+xml"},       {".png", "image/png"},
-        {".jpg", "image/jpeg"},          {".jpeg", "image/jpeg"},
-        {".gif", "image/gif"},           {".webp", "image/webp"},
-        {".ico", "image/x-icon"},        {".woff", "font/woff"},
-        {".woff2", "font/woff2"},        {".ttf", "font/ttf"},
-        {".otf", "font/otf"},            {".wasm", "application/wasm"},
-        {".txt", "text/plain"},          {".xml", "application/xml"},
-        {".pdf", "application/pdf"},     {".bcmap", "application/octet-stream"},
+        {".html", "text/html"},        {".js", "text/javascript"},
+        {".mjs", "text/javascript"},   {".css", "text/css"},
+        {".json", "application/json"}, {".map", "application/json"},
+        {".svg", "image/svg+xml"},     {".png", "image/png"},
+        {".jpg", "image/jpeg"},        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},         {".webp", "image/webp"},
+        {".ico", "image/x-icon"},      {".woff", "font/woff"},
+        {".woff2", "font/woff2"},      {".ttf", "font/ttf"},
+        {".otf", "font/otf"},          {".wasm", "application/wasm"},
+        {".txt", "text/plain"},        {".xml", "application/xml"},
+        {".pdf", "application/pdf"},   {".bcmap", "application/octet-stream"},
     };
     std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     const auto found = types.find(ext);
     return found == types.end() ? "application/octet-stream" : found->second;
 }

@@ -1,3 +1,5 @@
 #include "HostStartup.h"
 
-int main(int argc, char** argv) { return korvel::runHost(argc, argv); }
+int main(int argc, char** argv) {
+    return korvel::runHost(argc, argv);
+}

@@ -43,8 +43,9 @@ void FileDownloader::download(const Request& request, Progress onProgress, Done 
                     file->commit();
                     outcome = HostError{HostError::Kind::Network, error};
                 } else if (!file->commit()) {
-                    outcome = HostError{HostError::Kind::Io, QStringLiteral("Cannot write %1: %2")
-                                                                 .arg(target, file->errorString())};
+                    outcome = HostError{
+                        HostError::Kind::Io,
+                        QStringLiteral("Cannot write %1: %2").arg(target, file->errorString())};
                 }
                 file->deleteLater();
                 transfer->deleteLater();

@@ -8,15 +8,15 @@ Expected<HostConfig> HostConfig::build(const BuildSettings& settings) {
     config.clientOrigin = QUrl(settings.desktopOrigin, QUrl::StrictMode);
     if (!config.clientOrigin.isValid() || config.clientOrigin.scheme().isEmpty() ||
         config.clientOrigin.host().isEmpty() || !config.clientOrigin.path().isEmpty()) {
-        return HostError{HostError::Kind::InvalidArgument,
-                         QStringLiteral("desktop origin '%1' is not scheme://host")
-                             .arg(settings.desktopOrigin)};
+        return HostError{
+            HostError::Kind::InvalidArgument,
+            QStringLiteral("desktop origin '%1' is not scheme://host").arg(settings.desktopOrigin)};
     }
     config.updater.manifestUrl = QUrl(settings.manifestUrl, QUrl::StrictMode);
     if (!config.updater.manifestUrl.isValid() || config.updater.manifestUrl.isRelative()) {
-        return HostError{HostError::Kind::InvalidArgument,
-                         QStringLiteral("update manifest address '%1' is not valid")
-                             .arg(settings.manifestUrl)};
+        return HostError{
+            HostError::Kind::InvalidArgument,
+            QStringLiteral("update manifest address '%1' is not valid").arg(settings.manifestUrl)};
     }
     auto key = MinisignPublicKey::fromBase64File(settings.publicKeyBase64.toLatin1());
     if (!key.ok()) {

@@ -52,7 +52,8 @@ void HttpTransfer::onReadyRead() {
     const QByteArray chunk = m_reply->readAll();
     m_received += chunk.size();
     if (m_options.maxBytes >= 0 && m_received > m_options.maxBytes) {
-        fail(QStringLiteral("download is larger than the %1 bytes allowed").arg(m_options.maxBytes));
+        fail(
+            QStringLiteral("download is larger than the %1 bytes allowed").arg(m_options.maxBytes));
         return;
     }
     if (m_sink->write(chunk) != chunk.size()) {

@@ -55,6 +55,8 @@ Expected<MinisignPublicKey> MinisignPublicKey::fromBase64File(const QByteArray& 
     return fromFileText(*file);
 }
 
-QString MinisignPublicKey::keyIdHex() const { return hexOfKeyId(keyId); }
+QString MinisignPublicKey::keyIdHex() const {
+    return hexOfKeyId(keyId);
+}
 
 } // namespace korvel

@@ -17,9 +17,10 @@ HostError refused(const QString& why) {
 
 bool signatureHolds(const QByteArray& signature, const QByteArray& message,
                     const std::array<unsigned char, 32>& key) {
-    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                       reinterpret_cast<const unsigned char*>(message.constData()),
-                                       message.size(), key.data()) == 0;
+    return crypto_sign_verify_detached(
+               reinterpret_cast<const unsigned char*>(signature.constData()),
+               reinterpret_cast<const unsigned char*>(message.constData()), message.size(),
+               key.data()) == 0;
 }
 
 QByteArray blake2b512(const QByteArray& data) {

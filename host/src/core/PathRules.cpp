@@ -17,7 +17,9 @@ bool hasTraversal(const QString& path) {
     return path.split(separators).contains(QStringLiteral(".."));
 }
 
-HostError refused(const QString& why) { return {HostError::Kind::Refused, why}; }
+HostError refused(const QString& why) {
+    return {HostError::Kind::Refused, why};
+}
 
 } // namespace
 
@@ -51,7 +53,8 @@ QString PathRules::join(const QStringList& pieces) {
         if (piece.isEmpty()) {
             continue;
         }
-        joined = (joined.isEmpty() || isAbsolute(piece)) ? piece : joined + QLatin1Char('/') + piece;
+        joined =
+            (joined.isEmpty() || isAbsolute(piece)) ? piece : joined + QLatin1Char('/') + piece;
     }
     return normalize(joined);
 }
@@ -64,9 +67,13 @@ QString PathRules::dirname(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(QDir::cleanPath(path)).path());
 }
 
-QString PathRules::basename(const QString& path) { return QFileInfo(QDir::cleanPath(path)).fileName(); }
+QString PathRules::basename(const QString& path) {
+    return QFileInfo(QDir::cleanPath(path)).fileName();
+}
 
-QString PathRules::extname(const QString& path) { return QFileInfo(path).suffix(); }
+QString PathRules::extname(const QString& path) {
+    return QFileInfo(path).suffix();
+}
 
 bool PathRules::isAbsolute(const QString& path) {
     return QDir::isAbsolutePath(QDir::fromNativeSeparators(path));

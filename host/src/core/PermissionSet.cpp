@@ -6,7 +6,9 @@
 #include <QJsonObject>
 
 // Resources of a static library must be registered by hand.
-static void initCoreResources() { Q_INIT_RESOURCE(core); }
+static void initCoreResources() {
+    Q_INIT_RESOURCE(core);
+}
 
 namespace korvel {
 

@@ -29,7 +29,9 @@ SingleInstanceGuard::SingleInstanceGuard(const QString& identifier, QObject* par
     m_lock.setStaleLockTime(0);
 }
 
-SingleInstanceGuard::~SingleInstanceGuard() { release(); }
+SingleInstanceGuard::~SingleInstanceGuard() {
+    release();
+}
 
 bool SingleInstanceGuard::acquire() {
     if (!m_lock.tryLock(0)) {

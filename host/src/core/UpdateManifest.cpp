@@ -39,7 +39,8 @@ Expected<UpdateManifest> UpdateManifest::parse(const QByteArray& json, const QSt
     if (!manifest.packageUrl.isValid() || manifest.packageUrl.isRelative()) {
         return invalid(QStringLiteral("'url' is missing or not an absolute address"));
     }
-    const auto signature = decodeBase64Strictly(package.value(QLatin1String("signature")).toString().toLatin1());
+    const auto signature =
+        decodeBase64Strictly(package.value(QLatin1String("signature")).toString().toLatin1());
     if (!signature || signature->isEmpty()) {
         return invalid(QStringLiteral("'signature' is missing or not base64"));
     }

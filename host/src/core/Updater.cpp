@@ -14,7 +14,9 @@ namespace {
 constexpr qint64 kMaxManifestBytes = 1 << 20;
 const QString kModule = QStringLiteral("updater");
 
-HostError refused(const QString& why) { return {HostError::Kind::Verification, why}; }
+HostError refused(const QString& why) {
+    return {HostError::Kind::Verification, why};
+}
 
 } // namespace
 
@@ -59,7 +61,8 @@ void Updater::check(CheckDone done) {
                     done(std::optional<UpdateManifest>());
                     return;
                 }
-                logInfo(kModule, QStringLiteral("update %1 available").arg(manifest.value().version));
+                logInfo(kModule,
+                        QStringLiteral("update %1 available").arg(manifest.value().version));
                 done(std::optional<UpdateManifest>(manifest.value()));
             });
     transfer->start();
@@ -118,7 +121,8 @@ std::optional<HostError> Updater::verify(const UpdateManifest& manifest,
                            .arg(package.size())
                            .arg(manifest.packageSize));
     }
-    const auto comment = MinisignVerifier(m_config.publicKey).verify(package, manifest.signatureFile);
+    const auto comment =
+        MinisignVerifier(m_config.publicKey).verify(package, manifest.signatureFile);
     if (!comment.ok()) {
         return comment.error();
     }

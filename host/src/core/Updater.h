@@ -25,8 +25,8 @@ public:
     using Event = std::function<void(const QString& event, qint64 value)>;
     using Done = std::function<void(std::optional<HostError>)>;
 
-    Updater(const UpdaterConfig& config, const QString& currentVersion,
-            UpdateInstaller& installer, QNetworkAccessManager* network, QObject* parent = nullptr);
+    Updater(const UpdaterConfig& config, const QString& currentVersion, UpdateInstaller& installer,
+            QNetworkAccessManager* network, QObject* parent = nullptr);
 
     /// Answers the manifest when it offers a newer version, nothing when the host is current.
     void check(CheckDone done);
@@ -36,7 +36,8 @@ public:
     static QString signedVersion(const QString& trustedComment);
 
 private:
-    std::optional<HostError> verify(const UpdateManifest& manifest, const QByteArray& package) const;
+    std::optional<HostError> verify(const UpdateManifest& manifest,
+                                    const QByteArray& package) const;
 
     UpdaterConfig m_config;
     Version m_current;

@@ -7,9 +7,8 @@ AppInfoBridge::AppInfoBridge(const HostConfig& config, QObject* parent) : Bridge
            [version = config.version](const BridgeCall& call) { call.resolve(version); });
     handle(QStringLiteral("readAppIdentifier"),
            [id = config.identifier](const BridgeCall& call) { call.resolve(id); });
-    handle(QStringLiteral("readShellVersion"), [](const BridgeCall& call) {
-        call.resolve(QString::fromLatin1(qVersion()));
-    });
+    handle(QStringLiteral("readShellVersion"),
+           [](const BridgeCall& call) { call.resolve(QString::fromLatin1(qVersion())); });
 }
 
 } // namespace korvel

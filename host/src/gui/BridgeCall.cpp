@@ -19,7 +19,9 @@ std::optional<QString> BridgeCall::text(const QString& name) const {
     return value.toString();
 }
 
-bool BridgeCall::hasChannel(const QString& name) const { return m_state->channels.contains(name); }
+bool BridgeCall::hasChannel(const QString& name) const {
+    return m_state->channels.contains(name);
+}
 
 void BridgeCall::send(const QString& channel, const QJsonValue& payload) const {
     if (m_state->gateway && !m_state->settled && hasChannel(channel)) {
@@ -34,7 +36,9 @@ void BridgeCall::resolve(const QJsonValue& value) const {
     }
 }
 
-void BridgeCall::reject(const HostError& error) const { reject(error.message); }
+void BridgeCall::reject(const HostError& error) const {
+    reject(error.message);
+}
 
 void BridgeCall::reject(const QString& message) const {
     if (m_state->gateway && !m_state->settled) {

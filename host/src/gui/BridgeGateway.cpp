@@ -20,8 +20,8 @@ void BridgeGateway::invoke(int callId, const QString& operation, const QJsonObje
                            const QStringList& channels) {
     const BridgeCall call(this, callId, args, channels);
     if (!m_callerTrusted()) {
-        logWarn(QStringLiteral("bridge"), QStringLiteral("%1 refused: page is not on the client origin")
-                                              .arg(operation));
+        logWarn(QStringLiteral("bridge"),
+                QStringLiteral("%1 refused: page is not on the client origin").arg(operation));
         call.reject(QStringLiteral("%1 refused: the page is not the client").arg(operation));
         return;
     }

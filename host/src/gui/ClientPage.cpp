@@ -42,7 +42,9 @@ QWebEnginePage* ClientPage::createWindow(WebWindowType) {
 }
 
 void ClientPage::denyFeature(const QUrl& origin, Feature feature) {
-    logWarn(kModule, QStringLiteral("permission %1 for %2 denied").arg(int(feature)).arg(origin.toDisplayString()));
+    logWarn(kModule, QStringLiteral("permission %1 for %2 denied")
+                         .arg(int(feature))
+                         .arg(origin.toDisplayString()));
     setFeaturePermission(origin, feature, PermissionDeniedByUser);
 }
 

@@ -35,16 +35,20 @@ DialogsBridge::DialogsBridge(QObject* parent) : BridgeFeature(parent) {
         if (!message) {
             return;
         }
-        auto* box = new QMessageBox(QMessageBox::Information, titleOf(call, QStringLiteral("Korvel")),
-                                    *message, QMessageBox::Ok, m_window);
+        auto* box =
+            new QMessageBox(QMessageBox::Information, titleOf(call, QStringLiteral("Korvel")),
+                            *message, QMessageBox::Ok, m_window);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open();
         connect(box, &QMessageBox::finished, this, [call] { call.resolve(); });
     });
-    handle(QStringLiteral("confirmDialog"), [this](const BridgeCall& call) { question(call, false); });
+    handle(QStringLiteral("confirmDialog"),
+           [this](const BridgeCall& call) { question(call, false); });
     handle(QStringLiteral("askDialog"), [this](const BridgeCall& call) { question(call, true); });
-    handle(QStringLiteral("openDialog"), [this](const BridgeCall& call) { fileDialog(call, false); });
-    handle(QStringLiteral("saveDialog"), [this](const BridgeCall& call) { fileDialog(call, true); });
+    handle(QStringLiteral("openDialog"),
+           [this](const BridgeCall& call) { fileDialog(call, false); });
+    handle(QStringLiteral("saveDialog"),
+           [this](const BridgeCall& call) { fileDialog(call, true); });
 }
 
 void DialogsBridge::question(const BridgeCall& call, bool yesNo) {
@@ -58,7 +62,8 @@ void DialogsBridge::question(const BridgeCall& call, bool yesNo) {
                                 *message, yes | no, m_window);
     box->setDefaultButton(yes);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    connect(box, &QMessageBox::finished, this, [call, yes](int result) { call.resolve(result == yes); });
+    connect(box, &QMessageBox::finished, this,
+            [call, yes](int result) { call.resolve(result == yes); });
     box->open();
 }
 

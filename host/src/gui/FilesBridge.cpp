@@ -74,9 +74,8 @@ void FilesBridge::readDirectory(const BridgeCall& call) {
         return;
     }
     QJsonArray entries;
-    const auto infos = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                             QDir::NoDotAndDotDot,
-                                         QDir::Name);
+    const auto infos = dir.entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& info : infos) {
         entries.append(QJsonObject{{QStringLiteral("name"), info.fileName()},
                                    {QStringLiteral("isDirectory"), info.isDir()},

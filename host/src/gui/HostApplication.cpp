@@ -68,9 +68,10 @@ void HostApplication::registerServices() {
     m_updater = std::make_unique<Updater>(m_config.updater, m_config.version, *m_installer,
                                           m_network.get());
 
-    m_gateway = std::make_unique<BridgeGateway>(
-        m_config.window.label, PermissionSet::mainWindow(),
-        [this] { return m_page && m_page->isOnClientOrigin(m_page->url()); });
+    m_gateway =
+        std::make_unique<BridgeGateway>(m_config.window.label, PermissionSet::mainWindow(), [this] {
+            return m_page && m_page->isOnClientOrigin(m_page->url());
+        });
     BridgeGateway* gateway = m_gateway.get();
     gateway->addFeature(new AppInfoBridge(m_config, gateway));
     gateway->addFeature(new FilesBridge(gateway));

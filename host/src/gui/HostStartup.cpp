@@ -27,7 +27,8 @@ int runHost(int argc, char** argv) {
     // The configuration is built on a thread of its own with a large stack, before
     // anything else starts.
     std::optional<Expected<HostConfig>> built;
-    if (!runOnLargeStack(8 * 1024 * 1024, [&built] { built = HostConfig::build(compiledSettings()); })) {
+    if (!runOnLargeStack(8 * 1024 * 1024,
+                         [&built] { built = HostConfig::build(compiledSettings()); })) {
         fatal("unable to create thread with 8MiB stack");
     }
     if (!built->ok()) {
@@ -39,7 +40,6 @@ int runHost(int argc, char** argv) {
     try {
         registerClientScheme(config.clientOrigin);
         QApplication::setApplicationName(config.identifier);
-        QApplication::setApplicationDisplayName(config.productName);
         QApplication::setApplicationVersion(config.version);
         QApplication app(argc, argv);
         app.setQuitOnLastWindowClosed(false);

@@ -2,7 +2,9 @@
 
 #include <QFile>
 
-static void initGuiResources() { Q_INIT_RESOURCE(gui); }
+static void initGuiResources() {
+    Q_INIT_RESOURCE(gui);
+}
 
 namespace korvel {
 

@@ -30,7 +30,8 @@ std::optional<HostError> ShellBridge::openExternally(const QString& address) {
                          QStringLiteral("Opening %1 is not allowed.").arg(address)};
     }
     if (!QDesktopServices::openUrl(QUrl(address))) {
-        return HostError{HostError::Kind::Io, QStringLiteral("No handler could open %1").arg(address)};
+        return HostError{HostError::Kind::Io,
+                         QStringLiteral("No handler could open %1").arg(address)};
     }
     return std::nullopt;
 }

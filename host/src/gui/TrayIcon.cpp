@@ -14,11 +14,12 @@ TrayIcon::TrayIcon(const QString& tooltip, std::function<void()> showWindow,
     }
     m_icon.setToolTip(tooltip);
     m_icon.setContextMenu(&m_menu);
-    connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger) {
-            m_showWindow();
-        }
-    });
+    connect(&m_icon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger) {
+                    m_showWindow();
+                }
+            });
     m_icon.show();
 }
 

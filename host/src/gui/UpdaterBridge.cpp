@@ -6,7 +6,8 @@ namespace korvel {
 
 UpdaterBridge::UpdaterBridge(Updater* updater, QString currentVersion, QObject* parent)
     : BridgeFeature(parent), m_updater(updater), m_currentVersion(std::move(currentVersion)) {
-    handle(QStringLiteral("checkForUpdate"), [this](const BridgeCall& call) { checkForUpdate(call); });
+    handle(QStringLiteral("checkForUpdate"),
+           [this](const BridgeCall& call) { checkForUpdate(call); });
     handle(QStringLiteral("downloadAndInstall"),
            [this](const BridgeCall& call) { downloadAndInstall(call); });
     handle(QStringLiteral("closeResource"), [this](const BridgeCall& call) {

@@ -19,9 +19,8 @@ public:
     QString platformKey() const override { return QStringLiteral("windows-x86_64"); }
 
     std::optional<HostError> install(const QByteArray& package, const QString& version) override {
-        const QString folder =
-            QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-                .filePath(QStringLiteral("korvel-update-") + version);
+        const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                   .filePath(QStringLiteral("korvel-update-") + version);
         if (!QDir().mkpath(folder)) {
             return failure(QStringLiteral("cannot create ") + folder);
         }

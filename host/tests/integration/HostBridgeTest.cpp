@@ -14,8 +14,9 @@ namespace {
 
 // Script that invokes an operation and answers {ok, value} or {ok: false, error}.
 QString invoke(const QString& operation, const QString& args = QStringLiteral("{}")) {
-    return QStringLiteral("window.__KORVEL_HOST__.invoke('%1', %2)"
-                          ".then(value => ({ok: true, value}), e => ({ok: false, error: e.message}))")
+    return QStringLiteral(
+               "window.__KORVEL_HOST__.invoke('%1', %2)"
+               ".then(value => ({ok: true, value}), e => ({ok: false, error: e.message}))")
         .arg(operation, args);
 }
 
@@ -33,9 +34,11 @@ protected:
 
 TEST_F(HostBridgeTest, GrantedOperationsAnswerAndOthersReject) {
     EXPECT_EQ(call("readAppVersion")[QLatin1String("value")].toString(), "1.9.4");
-    EXPECT_EQ(call("getMachineUid")[QLatin1String("value")][QLatin1String("id")].toString().size(), 36);
-    EXPECT_EQ(call("joinPath", "{paths: ['/srv', 'izvoz', 'a.xml']}")[QLatin1String("value")].toString(),
-              "/srv/izvoz/a.xml");
+    EXPECT_EQ(call("getMachineUid")[QLatin1String("value")][QLatin1String("id")].toString().size(),
+              36);
+    EXPECT_EQ(
+        call("joinPath", "{paths: ['/srv', 'izvoz', 'a.xml']}")[QLatin1String("value")].toString(),
+        "/srv/izvoz/a.xml");
 
     for (const char* refused : {"setWindowSize", "writeFile", "deleteLater", "invoke"}) {
         const QJsonObject answer = call(refused, "{width: 10}");
@@ -52,21 +55,31 @@ TEST_F(HostBridgeTest, FileQueriesAcceptOnlyLocalPaths) {
     QFile(home.filePath("izvoz/racun.xml")).open(QIODevice::WriteOnly);
     const QString folder = home.filePath("izvoz");
 
-    EXPECT_EQ(call("pathExists", QStringLiteral("{path: '%1'}").arg(folder))[QLatin1String("value")], true);
-    EXPECT_EQ(call("pathExists", QStringLiteral("{path: 'file://%1/racun.xml'}").arg(folder))[QLatin1String("value")],
-              true);
-    EXPECT_EQ(call("pathExists", QStringLiteral("{path: '%1/none.xml'}").arg(folder))[QLatin1String("value")], false);
+    EXPECT_EQ(
+        call("pathExists", QStringLiteral("{path: '%1'}").arg(folder))[QLatin1String("value")],
+        true);
+    EXPECT_EQ(
+        call("pathExists",
+             QStringLiteral("{path: 'file://%1/racun.xml'}").arg(folder))[QLatin1String("value")],
+        true);
+    EXPECT_EQ(call("pathExists",
+                   QStringLiteral("{path: '%1/none.xml'}").arg(folder))[QLatin1String("value")],
+              false);
     const QJsonArray entries =
-        call("readDirectory", QStringLiteral("{path: 'file://%1'}").arg(folder))[QLatin1String("value")].toArray();
+        call("readDirectory",
+             QStringLiteral("{path: 'file://%1'}").arg(folder))[QLatin1String("value")]
+            .toArray();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0][QLatin1String("name")].toString(), "2025");
     EXPECT_EQ(entries[0][QLatin1String("isDirectory")].toBool(), true);
     EXPECT_EQ(entries[1][QLatin1String("name")].toString(), "racun.xml");
 
     for (const char* operation : {"pathExists", "readDirectory"}) {
-        EXPECT_EQ(call(operation, "{path: 'https://korvel.example/x'}")[QLatin1String("error")].toString(),
+        EXPECT_EQ(call(operation, "{path: 'https://korvel.example/x'}")[QLatin1String("error")]
+                      .toString(),
                   "Must be a file URL.");
-        EXPECT_EQ(call(operation, QStringLiteral("{path: '%1/../../etc'}").arg(folder))[QLatin1String("error")]
+        EXPECT_EQ(call(operation,
+                       QStringLiteral("{path: '%1/../../etc'}").arg(folder))[QLatin1String("error")]
                       .toString(),
                   "Path traversal is not allowed.");
     }
@@ -88,21 +101,23 @@ TEST_F(HostBridgeTest, BlankLinksGoToTheSystemHandlerAndPlainLinksNavigate) {
     host.eval("location.href = 'file:///etc/passwd'; 1");
     waitUntil([] { return false; }, 500);
     EXPECT_EQ(host.openedExternally().size(), 2);
-    EXPECT_EQ(call("openExternal", "{path: 'file:///etc/passwd'}")[QLatin1String("error")].toString(),
-              "Opening file:///etc/passwd is not allowed.");
+    EXPECT_EQ(
+        call("openExternal", "{path: 'file:///etc/passwd'}")[QLatin1String("error")].toString(),
+        "Opening file:///etc/passwd is not allowed.");
 
     host.eval("document.getElementById('plain-link').click(); 1");
-    EXPECT_TRUE(waitUntil([this] { return host.eval("location.pathname").toString() ==
-                                          "/second.html"; }, 5000));
+    EXPECT_TRUE(waitUntil(
+        [this] { return host.eval("location.pathname").toString() == "/second.html"; }, 5000));
     EXPECT_EQ(host.openedExternally().size(), 2);
     EXPECT_TRUE(waitUntil([this] { return host.eval("!!window.__KORVEL_HOST__").toBool(); }, 5000));
 }
 
 TEST_F(HostBridgeTest, FramesPopupsAndDevicePermissionsGetNothing) {
     TestHttpServer web;
-    web.set("/frame.html", {200, "<script>parent.postMessage({frame: location.origin, bridge: "
-                                 "typeof window.__KORVEL_HOST__, transport: typeof qt !== "
-                                 "'undefined'}, '*')</script>",
+    web.set("/frame.html", {200,
+                            "<script>parent.postMessage({frame: location.origin, bridge: "
+                            "typeof window.__KORVEL_HOST__, transport: typeof qt !== "
+                            "'undefined'}, '*')</script>",
                             "text/html"});
     const QJsonObject framed = host.eval(QStringLiteral(R"(new Promise(resolve => {
             const seen = [];
@@ -112,11 +127,12 @@ TEST_F(HostBridgeTest, FramesPopupsAndDevicePermissionsGetNothing) {
             }
         }).then(seen => ({seen})))")
                                              .arg(web.url("/frame.html")))
-                                 .toObject();
+                                   .toObject();
     const QJsonArray seen = framed["seen"].toArray();
     ASSERT_EQ(seen.size(), 2) << host.output().toStdString();
     for (const QJsonValue& frame : seen) {
-        EXPECT_EQ(frame[QLatin1String("bridge")].toString(), "undefined") << frame[QLatin1String("frame")].toString().toStdString();
+        EXPECT_EQ(frame[QLatin1String("bridge")].toString(), "undefined")
+            << frame[QLatin1String("frame")].toString().toStdString();
     }
 
     EXPECT_EQ(host.eval("window.open('https://example.com/popup') === null").toBool(), true);
@@ -142,15 +158,14 @@ TEST_F(HostBridgeTest, DownloadWritesTheFileAndReportsProgress) {
     const QString target = home.filePath("izvoz/racun.xml");
     QDir(home.path()).mkpath("izvoz");
 
-    const QJsonObject answer =
-        host.eval(QStringLiteral(R"((async () => {
+    const QJsonObject answer = host.eval(QStringLiteral(R"((async () => {
             const events = [];
             await window.__KORVEL_HOST__.invoke('downloadToFile', {id: 7, url: '%1', filePath: '%2',
                 headers: {}, onProgress: p => events.push(p)});
             return {events};
         })().catch(e => ({error: e.message})))")
-                      .arg(service.url("/export/racun.xml"), target))
-            .toObject();
+                                             .arg(service.url("/export/racun.xml"), target))
+                                   .toObject();
     ASSERT_FALSE(answer.contains("error")) << answer["error"].toString().toStdString();
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -164,14 +179,16 @@ TEST_F(HostBridgeTest, DownloadWritesTheFileAndReportsProgress) {
     // Failures change nothing.
     const QString missingFolder = home.filePath("gone/racun.xml");
     EXPECT_TRUE(call("downloadToFile", QStringLiteral("{id: 1, url: '%1', filePath: '%2'}")
-                                           .arg(service.url("/export/racun.xml"), missingFolder))[QLatin1String("error")]
+                                           .arg(service.url("/export/racun.xml"),
+                                                missingFolder))[QLatin1String("error")]
                     .toString()
                     .startsWith("Cannot write"));
     EXPECT_FALSE(QFile::exists(missingFolder));
     const QString notThere = home.filePath("izvoz/none.xml");
-    EXPECT_FALSE(call("downloadToFile", QStringLiteral("{id: 2, url: '%1', filePath: '%2'}")
-                                            .arg(service.url("/missing"), notThere))[QLatin1String("ok")]
-                     .toBool());
+    EXPECT_FALSE(
+        call("downloadToFile", QStringLiteral("{id: 2, url: '%1', filePath: '%2'}")
+                                   .arg(service.url("/missing"), notThere))[QLatin1String("ok")]
+            .toBool());
     EXPECT_FALSE(QFile::exists(notThere));
     EXPECT_EQ(QDir(home.filePath("izvoz")).entryList(QDir::Files), QStringList{"racun.xml"});
 }

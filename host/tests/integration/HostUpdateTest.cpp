@@ -85,7 +85,8 @@ TEST(HostUpdate, InstallsFromTheLocalFeedOnlyWhenTheSignatureVerifies) {
 
     // The restart runs what was installed.
     host.eval("window.__KORVEL_HOST__.invoke('relaunchHost', {}); 1");
-    ASSERT_TRUE(host.waitForExit(10000));
+    ASSERT_TRUE(host.waitForExit(10000)) << host.output().toStdString();
     EXPECT_EQ(host.exitCode(), 0);
-    EXPECT_TRUE(waitUntil([&] { return QFile::exists(home.filePath("new-version-started")); }, 5000));
+    EXPECT_TRUE(
+        waitUntil([&] { return QFile::exists(home.filePath("new-version-started")); }, 5000));
 }

@@ -18,22 +18,12 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return !host.windowVisible(); }, 5000));
     }
 
-    // The tray icon's window as embedded by the notification area.
-    QString trayIconWindow() {
-        return runTool(QStringLiteral("xdotool"),
-                       {QStringLiteral("search"), QStringLiteral("--classname"),
-                        QStringLiteral("^korvel-fixture-host$")})
-            .split(QLatin1Char('\n'))
-            .filter(QRegularExpression(QStringLiteral("\\d")))
-            .value(0);
-    }
-
     void clickTrayIcon(const QString& button) {
-        const QString tray = trayIconWindow();
+        const QString tray = host.trayIconId();
         ASSERT_FALSE(tray.isEmpty());
-        runTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"),
-                                            tray, QStringLiteral("8"), QStringLiteral("8"),
-                                            QStringLiteral("click"), button});
+        runTool(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QStringLiteral("--window"), tray, QStringLiteral("8"),
+                 QStringLiteral("8"), QStringLiteral("click"), button});
     }
 
     QTemporaryDir home;
@@ -62,8 +52,11 @@ TEST_F(HostWindowTest, CloseHidesAndTheTrayBringsBackTheSamePage) {
     EXPECT_TRUE(host.output().isEmpty() || !host.output().contains("Failed to hide window"));
     EXPECT_FALSE(host.waitForExit(500)) << "closing the window must not end the host";
 
-    clickTrayIcon("1");
-    ASSERT_TRUE(waitUntil([this] { return host.windowVisible(); }, 5000));
+    for (int attempt = 0; attempt < 5 && !host.windowVisible(); ++attempt) {
+        clickTrayIcon("1");
+        waitUntil([this] { return host.windowVisible(); }, 1000);
+    }
+    ASSERT_TRUE(host.windowVisible());
     EXPECT_EQ(host.eval("window.__pageId").toDouble(), pageId);
     EXPECT_EQ(host.eval("document.getElementById('state').value").toString(), "signed in as ana");
     EXPECT_EQ(host.eval("window.scrollY").toInt(), 700);
@@ -78,10 +71,31 @@ TEST_F(HostWindowTest, ASecondLaunchShowsTheRunningWindowAndEnds) {
 }
 
 TEST_F(HostWindowTest, TrayMenuQuitEndsTheHost) {
-    clickTrayIcon("3");
-    // The menu opens without showing anything else; pick its second item, "Quit".
-    waitUntil([] { return false; }, 500);
-    runTool("xdotool", {"key", "Down", "Down", "Return"});
+    closeWindow();
+    const QString icon = host.trayIconId();
+    // With the main window hidden, the menu is the other visible window. A click that lands
+    // while the icon is still being set up is lost, so it is repeated.
+    QString menu;
+    for (int attempt = 0; attempt < 5 && menu.isEmpty(); ++attempt) {
+        clickTrayIcon("3");
+        waitUntil(
+            [&] {
+                QStringList windows = host.visibleWindows();
+                windows.removeAll(icon);
+                menu = windows.value(0);
+                return !menu.isEmpty();
+            },
+            1000);
+    }
+    ASSERT_FALSE(menu.isEmpty());
+    EXPECT_FALSE(host.windowVisible()) << "a right click opens the menu only";
+    const QString geometry = runTool("xdotool", {"getwindowgeometry", menu});
+    const QRegularExpressionMatch size = QRegularExpression("(\\d+)x(\\d+)").match(geometry);
+    ASSERT_TRUE(size.hasMatch()) << geometry.toStdString();
+    // "Quit" is the lower of the two items.
+    runTool("xdotool",
+            {"mousemove", "--window", menu, QString::number(size.captured(1).toInt() / 2),
+             QString::number(size.captured(2).toInt() * 3 / 4), "click", "1"});
     ASSERT_TRUE(host.waitForExit(10000));
     EXPECT_EQ(host.exitCode(), 0);
     EXPECT_TRUE(host.output().contains("Quitting application...\n"));

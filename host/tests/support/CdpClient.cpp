@@ -6,7 +6,6 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
-
 bool CdpClient::connectTo(const QUrl& webSocketUrl) {
     m_socket.connectToHost(webSocketUrl.host(), quint16(webSocketUrl.port()));
     if (!waitUntil([this] { return m_socket.state() == QAbstractSocket::ConnectedState; }, 5000)) {
@@ -17,8 +16,12 @@ bool CdpClient::connectTo(const QUrl& webSocketUrl) {
                    webSocketUrl.host().toLatin1() + ':' + QByteArray::number(webSocketUrl.port()) +
                    "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key +
                    "\r\nSec-WebSocket-Version: 13\r\n\r\n");
-    if (!waitUntil([this] { m_buffer += m_socket.readAll(); return m_buffer.contains("\r\n\r\n"); },
-              5000) ||
+    if (!waitUntil(
+            [this] {
+                m_buffer += m_socket.readAll();
+                return m_buffer.contains("\r\n\r\n");
+            },
+            5000) ||
         !m_buffer.startsWith("HTTP/1.1 101")) {
         return false;
     }
@@ -60,11 +63,13 @@ bool CdpClient::readFrames() {
         quint64 length = bytes[1] & 0x7f;
         qsizetype offset = 2;
         if (length == 126) {
-            if (m_buffer.size() < 4) return false;
+            if (m_buffer.size() < 4)
+                return false;
             length = (quint64(bytes[2]) << 8) | bytes[3];
             offset = 4;
         } else if (length == 127) {
-            if (m_buffer.size() < 10) return false;
+            if (m_buffer.size() < 10)
+                return false;
             length = 0;
             for (int i = 2; i < 10; ++i) {
                 length = (length << 8) | bytes[i];

@@ -4,10 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QTcpServer>
 
 namespace {
@@ -30,8 +32,8 @@ QString runTool(const QString& program, const QStringList& arguments) {
 }
 
 HostProcess::HostProcess(const QString& home, const QString& executable)
-    : m_home(home), m_executable(executable.isEmpty() ? QStringLiteral(KORVEL_FIXTURE_HOST)
-                                                      : executable) {
+    : m_home(home),
+      m_executable(executable.isEmpty() ? QStringLiteral(KORVEL_FIXTURE_HOST) : executable) {
     QDir(m_home).mkpath(QStringLiteral("bin"));
     QDir(m_home).mkpath(QStringLiteral("run"));
     QFile::setPermissions(m_home + QStringLiteral("/run"),
@@ -54,8 +56,12 @@ QProcessEnvironment HostProcess::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_home);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/run"));
-    env.insert(QStringLiteral("PATH"), m_home + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("PATH"),
+               m_home + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    // Without a camera or microphone the page would never reach the permission request.
+    env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+               QStringLiteral("--use-fake-device-for-media-stream"));
     env.insert(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"),
                QStringLiteral("127.0.0.1:%1").arg(m_debugPort));
     for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
@@ -101,7 +107,8 @@ bool HostProcess::attachToPage() {
             const QJsonArray pages = QJsonDocument::fromJson(reply->readAll()).array();
             reply->deleteLater();
             for (const QJsonValue& page : pages) {
-                if (page[QLatin1String("url")].toString().startsWith(QLatin1String("korvel://app/"))) {
+                if (page[QLatin1String("url")].toString().startsWith(
+                        QLatin1String("korvel://app/"))) {
                     socketUrl = QUrl(page[QLatin1String("webSocketDebuggerUrl")].toString());
                     return true;
                 }
@@ -114,12 +121,18 @@ bool HostProcess::attachToPage() {
     }
     m_cdp = std::make_unique<CdpClient>();
     return m_cdp->connectTo(socketUrl) &&
-           waitUntil([this] { return eval(QStringLiteral("document.readyState === 'complete' && "
-                                                         "!!window.__KORVEL_HOST__")).toBool(); },
-                     15000);
+           waitUntil(
+               [this] {
+                   return eval(QStringLiteral("document.readyState === 'complete' && "
+                                              "!!window.__KORVEL_HOST__"))
+                       .toBool();
+               },
+               15000);
 }
 
-QJsonObject HostProcess::evalResult(const QString& expression) { return m_cdp->evaluate(expression); }
+QJsonObject HostProcess::evalResult(const QString& expression) {
+    return m_cdp->evaluate(expression);
+}
 
 QJsonValue HostProcess::eval(const QString& expression) {
     const QJsonObject result = m_cdp->evaluate(expression);
@@ -132,7 +145,10 @@ QJsonValue HostProcess::eval(const QString& expression) {
     return result[QLatin1String("result")][QLatin1String("value")];
 }
 
-bool HostProcess::waitForExit(int timeoutMs) { return m_process.waitForFinished(timeoutMs); }
+bool HostProcess::waitForExit(int timeoutMs) {
+    // The event loop of an earlier wait may already have seen the process end.
+    return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(timeoutMs);
+}
 
 QString HostProcess::output() {
     m_output += m_process.readAll();
@@ -155,9 +171,31 @@ QString HostProcess::windowId() const {
         .section(QLatin1Char('\n'), 0, 0);
 }
 
+QStringList HostProcess::visibleWindows() const {
+    return runTool(QStringLiteral("xdotool"),
+                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                    QStringLiteral("--classname"),
+                    QStringLiteral("^%1$").arg(QFileInfo(m_executable).fileName())})
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString HostProcess::trayIconId() const {
+    // The icon is the window of ours that the notification area has taken in.
+    const QString panel =
+        runTool(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--classname"),
+                                            QStringLiteral("^panel$")})
+            .section(QLatin1Char('\n'), 0, 0);
+    const QString tree = runTool(QStringLiteral("xwininfo"),
+                                 {QStringLiteral("-tree"), QStringLiteral("-id"), panel});
+    const auto icon =
+        QRegularExpression(
+            QStringLiteral("(0x[0-9a-f]+) .*\\(\"%1\"").arg(QFileInfo(m_executable).fileName()))
+            .match(tree);
+    return icon.hasMatch() ? QString::number(icon.captured(1).toULongLong(nullptr, 16)) : QString();
+}
+
 bool HostProcess::windowVisible() const {
     const QString id = windowId();
-    return !id.isEmpty() &&
-           runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
-               .contains(QLatin1String("Map State: IsViewable"));
+    return !id.isEmpty() && runTool(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id})
+                                .contains(QLatin1String("Map State: IsViewable"));
 }

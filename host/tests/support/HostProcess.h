@@ -33,6 +33,10 @@ public:
     /// The X window id of the main window, or empty.
     QString windowId() const;
     bool windowVisible() const;
+    /// The X window of the tray icon, as embedded in the notification area, or empty.
+    QString trayIconId() const;
+    /// Every visible window of the host: main window, tray icon, open menus.
+    QStringList visibleWindows() const;
     QString home() const { return m_home; }
 
 private:

@@ -20,7 +20,8 @@ QByteArray readFile(const QString& path) {
 
 } // namespace
 
-MinisignKeyPair::MinisignKeyPair(const QString& existingSecretKey, const QString& existingPublicKey) {
+MinisignKeyPair::MinisignKeyPair(const QString& existingSecretKey,
+                                 const QString& existingPublicKey) {
     if (!existingSecretKey.isEmpty()) {
         m_secretKey = existingSecretKey;
         m_publicKey = existingPublicKey;
@@ -33,7 +34,9 @@ MinisignKeyPair::MinisignKeyPair(const QString& existingSecretKey, const QString
                 QStringLiteral("-s"), m_secretKey});
 }
 
-QByteArray MinisignKeyPair::publicKeyFile() const { return readFile(m_publicKey); }
+QByteArray MinisignKeyPair::publicKeyFile() const {
+    return readFile(m_publicKey);
+}
 
 QByteArray MinisignKeyPair::sign(const QByteArray& data, const QString& trustedComment,
                                  bool legacy) const {
@@ -42,8 +45,9 @@ QByteArray MinisignKeyPair::sign(const QByteArray& data, const QString& trustedC
     out.open(QIODevice::WriteOnly | QIODevice::Truncate);
     out.write(data);
     out.close();
-    QStringList arguments{QStringLiteral("-S"), QStringLiteral("-s"), m_secretKey,
-                          QStringLiteral("-m"), file, QStringLiteral("-t"), trustedComment};
+    QStringList arguments{
+        QStringLiteral("-S"), QStringLiteral("-s"), m_secretKey, QStringLiteral("-m"), file,
+        QStringLiteral("-t"), trustedComment};
     if (legacy) {
         arguments << QStringLiteral("-l");
     }

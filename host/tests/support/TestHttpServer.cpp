@@ -27,7 +27,8 @@ void TestHttpServer::serve(QTcpSocket* socket) {
     const QString path = QString::fromLatin1(requestLine.value(1)).section(QLatin1Char('?'), 0, 0);
     m_hits[path]++;
     const auto found = m_answers.constFind(path);
-    const Answer answer = found != m_answers.cend() ? *found : Answer{404, "not found", "text/plain"};
+    const Answer answer =
+        found != m_answers.cend() ? *found : Answer{404, "not found", "text/plain"};
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
     response += "Content-Type: " + answer.contentType + "\r\n";
     response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";

@@ -1,5 +1,5 @@
-#include "Minisign.h"
 #include "MinisignVerifier.h"
+#include "Minisign.h"
 
 #include <QList>
 
@@ -69,11 +69,11 @@ TEST_F(MinisignVerifierTest, RefusesTamperedOrForeignSignatures) {
         {"tampered file", tamperedPackage, good, "does not match its signature"},
         {"tampered file, legacy", tamperedPackage, goodLegacy, "does not match its signature"},
         {"truncated file", package.left(package.size() - 1), good, "does not match its signature"},
-        {"tampered trusted comment", package,
-         withLine(good, 2, "trusted comment: version:9.9.9"), "trusted comment does not match"},
+        {"tampered trusted comment", package, withLine(good, 2, "trusted comment: version:9.9.9"),
+         "trusted comment does not match"},
         {"other key", package, stranger->sign(package, "version:2.0.0"), "another key"},
-        {"bad base64", package, withLine(good, 1, signatureLine.left(20) + "*" + signatureLine.mid(21)),
-         "bad base64"},
+        {"bad base64", package,
+         withLine(good, 1, signatureLine.left(20) + "*" + signatureLine.mid(21)), "bad base64"},
         {"short signature", package, withLine(good, 1, signatureLine.left(96)),
          "bad signature length"},
         {"short global signature", package, withLine(good, 3, "AAAA"), "bad signature length"},

@@ -1,5 +1,5 @@
-#include "UpdateAddressPolicy.h"
 #include "UpdateManifest.h"
+#include "UpdateAddressPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@ namespace {
 
 QByteArray manifestWith(const QByteArray& package) {
     return R"({"version": "2.0.0", "notes": "Novosti", "pub_date": "2025-02-01T10:00:00Z",
-               "platforms": {"linux-x86_64": )" + package + "}}";
+               "platforms": {"linux-x86_64": )" +
+           package + "}}";
 }
 
 } // namespace

@@ -1,7 +1,7 @@
+#include "Updater.h"
 #include "Minisign.h"
 #include "TestHttpServer.h"
 #include "UpdateInstaller.h"
-#include "Updater.h"
 #include "Wait.h"
 
 #include <QFile>
@@ -67,12 +67,17 @@ protected:
         return install(*found.value(), events);
     }
 
-    std::optional<HostError> install(const UpdateManifest& manifest, QStringList* events = nullptr) {
+    std::optional<HostError> install(const UpdateManifest& manifest,
+                                     QStringList* events = nullptr) {
         Updater updater(config, "1.9.4", *installer, &network);
         bool done = false;
         std::optional<HostError> outcome;
         updater.downloadAndInstall(
-            manifest, [events](const QString& event, qint64) { if (events) *events << event; },
+            manifest,
+            [events](const QString& event, qint64) {
+                if (events)
+                    *events << event;
+            },
             [&](std::optional<HostError> error) {
                 outcome = error;
                 done = true;
@@ -133,9 +138,14 @@ TEST_F(UpdaterTest, FailsClosed) {
         std::function<void()> arrange;
     };
     const Case cases[] = {
-        {"manifest missing", [&] { server.set("/download/releases/latest.json", {404, "no"}); }},
+        {"manifest missing",
+         [&] {
+             server.set("/download/releases/latest.json", {404, "no"});
+         }},
         {"manifest malformed",
-         [&] { server.set("/download/releases/latest.json", {200, "{\"version\": 2"}); }},
+         [&] {
+             server.set("/download/releases/latest.json", {200, "{\"version\": 2"});
+         }},
         {"tampered file", [&] { publish(tampered, good); }},
         {"tampered trusted comment", [&] { publish(kNewProgram, forgedComment.join('\n')); }},
         {"other key", [&] { publish(kNewProgram, stranger.sign(kNewProgram, "version:2.0.0")); }},
@@ -149,7 +159,11 @@ TEST_F(UpdaterTest, FailsClosed) {
          [&] { publish(kNewProgram, good, "2.0.0", kNewProgram.size() + 1); }},
         {"package over plain http off loopback",
          [&] { publish(kNewProgram, good, "2.0.0", -1, "http://dl.korvel.example/korvel"); }},
-        {"package missing", [&] { publish(kNewProgram, good); server.set("/pkg/korvel", {404}); }},
+        {"package missing",
+         [&] {
+             publish(kNewProgram, good);
+             server.set("/pkg/korvel", {404});
+         }},
         {"plain http feed in a non-local build", [&] { config.loopbackHttpAllowed = false; }},
     };
     for (const Case& c : cases) {
@@ -164,13 +178,15 @@ TEST_F(UpdaterTest, FailsClosed) {
 TEST_F(UpdaterTest, RefusesToInstallADowngrade) {
     const QByteArray old = keys.sign(kOldProgram, "version:1.0.0");
     publish(kOldProgram, old, "1.0.0");
-    UpdateManifest manifest = UpdateManifest::parse(
-        QStringLiteral(R"({"version": "1.0.0", "platforms": {"linux-x86_64":
+    UpdateManifest manifest =
+        UpdateManifest::parse(
+            QStringLiteral(R"({"version": "1.0.0", "platforms": {"linux-x86_64":
             {"url": "%1", "signature": "%2", "size": %3}}})")
-            .arg(server.url("/pkg/korvel"), QString::fromLatin1(old.toBase64()))
-            .arg(kOldProgram.size())
-            .toUtf8(),
-        "linux-x86_64").value();
+                .arg(server.url("/pkg/korvel"), QString::fromLatin1(old.toBase64()))
+                .arg(kOldProgram.size())
+                .toUtf8(),
+            "linux-x86_64")
+            .value();
     const auto error = install(manifest);
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(server.hits("/pkg/korvel"), 0);
