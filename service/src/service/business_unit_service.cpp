@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/json_input.h"
 #include "service/configuration.h"
+#include "service/paging.h"
 #include "store/business_unit_store.h"
 #include "store/outside_store.h"
 #include "store/tenant_store.h"
@@ -59,22 +60,14 @@ json BusinessUnitService::list(const Caller& caller, bool count_waiting_review,
     return context_.db.read([&](Connection& c) {
         const auto units =
             store::business_unit_store::list(c, caller.tenant_id, caller.visible_units(), page);
-        json results = json::array();
-        for (const auto& unit : units) {
+        return list_answer(units, page, [&](const BusinessUnit& unit) {
             json record = to_json(unit);
             if (count_waiting_review) {
                 // No invoice has been received yet in this version of the service.
                 record["number_invoices_waiting_review"] = 0;
             }
-            results.push_back(std::move(record));
-        }
-        json answer = {{"results", results}};
-        if (page) {
-            answer["last_id"] = static_cast<int>(units.size()) == page->limit && !units.empty()
-                                    ? json(units.back().aggregate_id)
-                                    : json(nullptr);
-        }
-        return answer;
+            return record;
+        });
     });
 }
 

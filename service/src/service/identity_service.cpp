@@ -43,6 +43,17 @@ json delivery_to(const std::string& address) {
               {"Destination", local.substr(0, 1) + "***@" + domain.substr(0, 1) + "***"}}}};
 }
 
+json authentication_result(const IdentityService::Tokens& tokens) {
+    json result = {{"AccessToken", tokens.access_token},
+                   {"ExpiresIn", IdentityService::token_lifetime_s},
+                   {"IdToken", tokens.id_token},
+                   {"TokenType", "Bearer"}};
+    if (!tokens.refresh_token.empty()) {
+        result["RefreshToken"] = tokens.refresh_token;
+    }
+    return {{"AuthenticationResult", result}, {"ChallengeParameters", json::object()}};
+}
+
 void require_policy(const std::string& password) {
     const auto failure = password::policy_failure(password);
     if (!failure.empty()) {
@@ -92,12 +103,7 @@ json IdentityService::initiate_auth(const json& request) {
     }
     if (flow == "REFRESH_TOKEN_AUTH" || flow == "REFRESH_TOKEN") {
         const Tokens tokens = renew(text_parameter(parameters, "REFRESH_TOKEN"));
-        return {{"AuthenticationResult",
-                 {{"AccessToken", tokens.access_token},
-                  {"ExpiresIn", token_lifetime_s},
-                  {"IdToken", tokens.id_token},
-                  {"TokenType", "Bearer"}}},
-                {"ChallengeParameters", json::object()}};
+        return authentication_result(tokens);
     }
     throw IdentityError("InvalidParameterException",
                         flow + " flow is not enabled for this client.");
@@ -157,13 +163,7 @@ json IdentityService::password_auth(const json& parameters) {
                        json{{"email", current->email}, {"email_verified", "true"}}.dump()}}}};
         }
         const Tokens tokens = start_session(c, *current);
-        return {{"AuthenticationResult",
-                 {{"AccessToken", tokens.access_token},
-                  {"ExpiresIn", token_lifetime_s},
-                  {"IdToken", tokens.id_token},
-                  {"RefreshToken", tokens.refresh_token},
-                  {"TokenType", "Bearer"}}},
-                {"ChallengeParameters", json::object()}};
+        return authentication_result(tokens);
     });
     if (answer.is_null()) {
         throw IdentityError("NotAuthorizedException", incorrect);
@@ -196,13 +196,7 @@ json IdentityService::respond_to_challenge(const json& request) {
         user->updated_at = clock::iso8601(clock::now_ms());
         store::user_store::update(c, *user);
         const Tokens tokens = start_session(c, *user);
-        return {{"AuthenticationResult",
-                 {{"AccessToken", tokens.access_token},
-                  {"ExpiresIn", token_lifetime_s},
-                  {"IdToken", tokens.id_token},
-                  {"RefreshToken", tokens.refresh_token},
-                  {"TokenType", "Bearer"}}},
-                {"ChallengeParameters", json::object()}};
+        return authentication_result(tokens);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/json_input.h"
 #include "service/configuration.h"
+#include "service/paging.h"
 #include "store/tenant_store.h"
 
 namespace korvel::service {
@@ -35,20 +36,6 @@ json TenantService::to_json(const Tenant& t) {
 }
 
 namespace {
-json page_answer(const std::vector<Tenant>& tenants, const std::optional<store::Page>& page) {
-    json results = json::array();
-    for (const auto& t : tenants) {
-        results.push_back(TenantService::to_json(t));
-    }
-    json answer = {{"results", results}};
-    if (page) {
-        answer["last_id"] = static_cast<int>(tenants.size()) == page->limit && !tenants.empty()
-                                ? json(tenants.back().aggregate_id)
-                                : json(nullptr);
-    }
-    return answer;
-}
-
 // Applies the members of a tenant model; operators may change everything, tenant administrators
 // neither the name nor how documents are typed and split.
 void apply(Tenant& t, const json& body, bool operator_edit, const SecretBox& secrets,
@@ -138,8 +125,9 @@ json TenantService::me(const Caller& caller) const {
 
 json TenantService::list(const Caller& caller, const std::optional<store::Page>& page) const {
     require_rank(caller, "ADMIN");
-    return context_.db.read(
-        [&](Connection& c) { return page_answer(store::tenant_store::list(c, page), page); });
+    return context_.db.read([&](Connection& c) {
+        return list_answer(store::tenant_store::list(c, page), page, to_json);
+    });
 }
 
 json TenantService::get(const Caller& caller, const std::string& id) const {

@@ -4,6 +4,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json_input.h"
+#include "service/paging.h"
 #include "service/password.h"
 #include "store/business_unit_store.h"
 #include "store/identity_store.h"
@@ -86,18 +87,7 @@ User UserService::manageable(Connection& c, const Caller& caller, const std::str
 json UserService::list(const Caller& caller, const std::optional<store::Page>& page) const {
     require_rank(caller, "TENANT_ADMIN");
     return context_.db.read([&](Connection& c) {
-        const auto users = store::user_store::list(c, caller.tenant_id, page);
-        json results = json::array();
-        for (const auto& u : users) {
-            results.push_back(to_json(u));
-        }
-        json answer = {{"results", results}};
-        if (page) {
-            answer["last_id"] = static_cast<int>(users.size()) == page->limit && !users.empty()
-                                    ? json(users.back().aggregate_id)
-                                    : json(nullptr);
-        }
-        return answer;
+        return list_answer(store::user_store::list(c, caller.tenant_id, page), page, to_json);
     });
 }
 
