@@ -5,6 +5,7 @@ import {
   expectSignedInAs,
   forgetRecordedRequests,
   openInEnglish,
+  signOutFromMenu,
   recordedRequests,
   signInWithPassword,
 } from '../support/demo';
@@ -80,7 +81,7 @@ test.describe('the session', () => {
     await signInWithPassword(page, user.name, user.password);
     await expectSignedInAs(page, user.email);
 
-    await page.getByTestId('sign-out').click();
+    await signOutFromMenu(page);
     await expect(page).toHaveURL(/\/login$/);
     const storage = await page.evaluate(() => JSON.stringify(localStorage));
     expect(storage).not.toMatch(tokenPattern);

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { demoUser, expectSignedInAs, openInEnglish } from '../support/demo';
+import { demoUser, expectSignedInAs, openInEnglish, signOutFromMenu } from '../support/demo';
 
 async function startCompanySignOn(page: Page, email: string): Promise<void> {
   await openInEnglish(page, '/login');
@@ -23,7 +23,7 @@ test.describe('company sign-on', () => {
     await expectSignedInAs(page, admin.email);
     expect(page.url()).not.toContain('code=');
 
-    await page.getByTestId('sign-out').click();
+    await signOutFromMenu(page);
     await expect(page).toHaveURL(/127\.0\.0\.1:8080\/login$/);
     await page.goto('/dashboard');
     await expect(page).toHaveURL(/\/login\?redirect=/);

@@ -64,3 +64,30 @@ export async function expectSignedInAs(page: Page, email: string): Promise<void>
   await expect(page).toHaveURL(/\/dashboard$/, { timeout: 15_000 });
   await expect(page.getByTestId('dashboard-user')).toHaveText(email);
 }
+
+/** Signs out from the account menu of the working pages. */
+export async function signOutFromMenu(page: Page): Promise<void> {
+  await page.getByTestId('account-menu').click();
+  await page.getByTestId('menu-sign-out').click();
+}
+
+const userPoolClientId = JSON.parse(readFileSync(new URL('../../config/local.json', import.meta.url), 'utf8')).identity.userPoolClientId as string;
+
+/** A demo user's ID token straight from the local user pool, for arranging data through the service API. */
+export async function idTokenOf(name: string): Promise<string> {
+  const answer = await fetch(`${serviceOrigin}/`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/x-amz-json-1.1', 'X-Amz-Target': 'AWSCognitoIdentityProviderService.InitiateAuth' },
+    body: JSON.stringify({ AuthFlow: 'USER_PASSWORD_AUTH', ClientId: userPoolClientId, AuthParameters: { USERNAME: name, PASSWORD: demoUser(name).password } }),
+  });
+  return ((await answer.json()) as { AuthenticationResult: { IdToken: string } }).AuthenticationResult.IdToken;
+}
+
+/** Calls the service API as a demo user. */
+export async function callServiceAs(name: string, method: string, path: string, body?: unknown): Promise<Response> {
+  return fetch(`${serviceOrigin}/api/${path}`, {
+    method,
+    headers: { Authorization: `Bearer ${await idTokenOf(name)}`, 'Content-Type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+}

@@ -6,6 +6,7 @@ import { logger } from '../logger';
 import { startCrashReporting } from '../plugins/crashReporting';
 import { initGlobalErrorHandler } from '../errors/globalErrorHandler';
 import { createLoggerPlugin } from '../plugins/logger';
+import { permissionDirective } from '../permissions/permissionDirective';
 import { startLoadingRoboto } from '../plugins/fonts';
 import { vuetify } from '../plugins/vuetify';
 import { catalogue } from '../i18n/catalogue';
@@ -38,6 +39,7 @@ export async function bootstrap(pinia: Pinia): Promise<void> {
   initGlobalErrorHandler(app, logger);
 
   markStep('globalComponents');
+  app.directive('permission', permissionDirective);
   app.use(createLoggerPlugin(logger));
 
   markStep('uiPlugins');

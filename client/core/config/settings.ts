@@ -19,7 +19,7 @@ export interface BuildSettings {
   updater: { manifestUrl: string; publicKey: string };
   desktopPlatform: string;
   stage: Stage;
-  support: { telephone: string; email: string };
+  support: { telephone: string; email: string; caption: string };
   links: Record<'userGuide' | 'releaseNotes' | 'terms' | 'privacy' | 'contact' | 'product' | 'installer', string>;
   inboundMailDomains: { service: string; minimax: string };
   pdfWorker: string;

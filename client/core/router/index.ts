@@ -1,19 +1,23 @@
 import { createRouter, createWebHistory } from 'vue-router';
 import { routes } from './routes';
+import { decideNavigation } from './navigationGuard';
 import { useUserStore } from '../session/userStore';
+import { useAppStateStore } from '../session/appStateStore';
+import { logger } from '../logger';
 
 /** Created with the main chunk, installed only after the start-up run (see bootstrap). */
 export const router = createRouter({ history: createWebHistory(), routes });
 
 router.beforeEach(async (to) => {
-  if (!to.meta.requiresAuth) return true;
-  try {
-    await useUserStore().currentSession();
-    return true;
-  } catch {
-    return { path: '/login', query: { redirect: to.fullPath } };
-  }
+  const userStore = useUserStore();
+  const signedIn = await userStore.currentSession().then(
+    () => true,
+    () => false,
+  );
+  return decideNavigation(to, { signedIn, tenantActive: useAppStateStore().isTenantActive, isAdmin: userStore.isAdmin });
 });
+
+router.onError((error) => logger.error({ error }, 'Router error'));
 
 export function navigateTo(path: string): void {
   void router.push(path).catch(() => undefined);

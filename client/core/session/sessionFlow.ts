@@ -15,6 +15,9 @@ import type { Tenant } from '../organisation/tenant';
 /** Set from the sign-in announcement until the dashboard is shown; the sign-in page shows an overlay meanwhile. */
 export const signingIn = ref(false);
 
+/** Set while the layout's sign-out runs, so the page area is rebuilt with empty stores. */
+export const signingOut = ref(false);
+
 let listening = false;
 
 export function listenToAuthEvents(): void {
@@ -39,6 +42,17 @@ export async function signOut(): Promise<void> {
   resetAllStores();
   await identityClient.signOut();
   Sentry.setUser(null);
+}
+
+/** The layout's "Sign out": the page area shows nothing of the old session while it runs. */
+export async function signOutFromLayout(): Promise<void> {
+  signingOut.value = true;
+  try {
+    await signOut();
+    await router.push('/login');
+  } finally {
+    signingOut.value = false;
+  }
 }
 
 /** Company sign-on: the service names the user's identity provider, the pool's pages do the rest. */
