@@ -1,0 +1,31 @@
+import { expect, test } from '@playwright/test';
+import { callServiceAs, demoUser, expectSignedInAs, signInWithPassword } from '../support/demo';
+
+interface Unit {
+  aggregate_id: string;
+  name: string;
+}
+
+async function unitsOf(user: string): Promise<Unit[]> {
+  return ((await (await callServiceAs(user, 'GET', 'business-units')).json()) as { results: Unit[] }).results;
+}
+
+test.describe('a business unit opened from its address', () => {
+  test('selects that unit, and an unknown id goes back to the list with its message', async ({ page }) => {
+    const user = demoUser('bu.admin');
+    const [first, second] = await unitsOf(user.name);
+    await page.goto('/login');
+    await signInWithPassword(page, user.name, user.password);
+    await expectSignedInAs(page, user.email);
+    await expect(page.getByTestId('dashboard-business-unit')).toHaveText(first.name);
+
+    await page.goto(`/settings/business-units/${second.aggregate_id}`);
+    await expect(page.getByTestId('selected-business-unit')).toHaveText(second.name);
+    await expect(page).toHaveURL(new RegExp(`/settings/business-units/${second.aggregate_id}$`));
+
+    await page.goto('/settings/business-units/00000000-0000-4000-8000-000000000000');
+    // The demo tenant works in Slovenian, and its language wins at start.
+    await expect(page.getByText('Poslovna enota ne obstaja.')).toBeVisible();
+    await expect(page).toHaveURL(/\/settings\/business-units$/);
+  });
+});
