@@ -94,7 +94,9 @@ export const routes: RouteRecordRaw[] = [
             name: 'business_units',
             component: placeholder,
             meta: { role: 'BU_ADMIN', title: 'layout.default_authenticated.businessUnitEditor', icon: '$briefcaseEdit' },
-            children: [{ path: ':aggregate_id', name: 'business_unit_with_id', component: placeholder, meta: { role: 'BU_ADMIN' } }],
+            children: [
+              { path: ':aggregate_id', name: 'business_unit_with_id', component: () => import('../deepLinks/BusinessUnitLinkPage.vue'), meta: { role: 'BU_ADMIN' } },
+            ],
           },
           {
             path: 'api-keys',
