@@ -1,0 +1,50 @@
+import { afterEach, describe, expect, it } from 'vitest';
+import { nextTick } from 'vue';
+import { enableAutoUnmount } from '@vue/test-utils';
+import DateInput from './DateInput.vue';
+import NumberInput from './NumberInput.vue';
+import { typedFieldValue } from './fieldValue';
+import { mountWithPlugins } from '../mountWithPlugins';
+
+enableAutoUnmount(afterEach);
+
+const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
+
+describe('amount field', () => {
+  it('masks while typing in Slovenian and stores the plain number on leaving', async () => {
+    const wrapper = mountWithPlugins(NumberInput, { props: { name: 'total', modelValue: [], locale: 'sl' } });
+    const input = wrapper.find('input');
+    await input.setValue('1234,567');
+    expect(input.element.value).toBe('1.234,56');
+    expect(wrapper.emitted('update:modelValue')).toBeUndefined();
+    await input.trigger('blur');
+    expect(wrapper.emitted('update:modelValue')?.at(-1)).toEqual([[typedFieldValue('1234.56', '1.234,56')]]);
+  });
+
+  it('shows a value from outside with two decimals and stores nothing when it is left unchanged', async () => {
+    const wrapper = mountWithPlugins(NumberInput, { props: { name: 'total', modelValue: [typedFieldValue('1234.5', '1234,5')], locale: 'en' } });
+    const input = wrapper.find('input');
+    expect(input.element.value).toBe('1,234.50');
+    await input.trigger('blur');
+    expect(wrapper.emitted('update:modelValue')).toBeUndefined();
+    await input.setValue('');
+    await input.trigger('blur');
+    expect(wrapper.emitted('update:modelValue')?.at(-1)).toEqual([[]]);
+  });
+});
+
+describe('date field', () => {
+  it('stores only the last of quickly typed texts, converted, once typing pauses', async () => {
+    const wrapper = mountWithPlugins(DateInput, {
+      props: { name: 'due_date', modelValue: [], additionRefDate: [typedFieldValue('2025-03-01', '01.03.2025')] },
+    });
+    const input = wrapper.find('input[role="combobox"]');
+    await input.trigger('focus');
+    await input.setValue('+3');
+    await input.setValue('+30');
+    expect(wrapper.emitted('update:modelValue')).toBeUndefined();
+    await pause(400);
+    await nextTick();
+    expect(wrapper.emitted('update:modelValue')).toEqual([[[typedFieldValue('2025-03-31', '31.03.2025')]]]);
+  });
+});

@@ -1,0 +1,21 @@
+import { mount, type ComponentMountingOptions } from '@vue/test-utils';
+import type { Component } from 'vue';
+import { catalogue } from '../i18n/catalogue';
+import { installValidation } from '../plugins/validation';
+import { vuetify } from '../plugins/vuetify';
+
+// jsdom has no layout observer; the toolkit only needs it to exist.
+globalThis.ResizeObserver ??= class {
+  observe(): void {}
+  unobserve(): void {}
+  disconnect(): void {}
+};
+// Menus and dialogs place themselves against the visual viewport, which jsdom lacks too.
+globalThis.visualViewport ??= Object.assign(new EventTarget(), { width: 1280, height: 800, offsetLeft: 0, offsetTop: 0, scale: 1 }) as unknown as VisualViewport;
+installValidation();
+
+/** Mounts a component with the real toolkit, catalogue and rules, in English, into the page. */
+export function mountWithPlugins<C extends Component>(component: C, options: ComponentMountingOptions<C> = {}) {
+  catalogue.global.locale.value = 'en';
+  return mount(component, { attachTo: document.body, ...options, global: { plugins: [vuetify, catalogue] } } as ComponentMountingOptions<C>);
+}
