@@ -71,12 +71,12 @@ QProcessEnvironment HostProcess::environment() const {
     return env;
 }
 
-bool HostProcess::start() {
+bool HostProcess::start(const QString& readyExpression) {
     m_debugPort = freePort();
     m_process.setProcessEnvironment(environment());
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     m_process.start(m_executable, {});
-    return m_process.waitForStarted(10000) && attachToPage();
+    return m_process.waitForStarted(10000) && attachToPage(readyExpression);
 }
 
 int HostProcess::launchAgain() {
@@ -93,14 +93,15 @@ int HostProcess::launchAgain() {
     return second.exitCode();
 }
 
-bool HostProcess::attachToPage() {
-    QNetworkAccessManager network;
+bool HostProcess::attachToPage(const QString& readyExpression) {
     QUrl socketUrl;
     const bool found = waitUntil(
         [&] {
             if (m_process.state() == QProcess::NotRunning) {
                 return true;
             }
+            // A fresh manager each time: one that met a refused port keeps failing on it.
+            QNetworkAccessManager network;
             QNetworkReply* reply = network.get(QNetworkRequest(
                 QUrl(QStringLiteral("http://127.0.0.1:%1/json/list").arg(m_debugPort))));
             waitUntil([reply] { return reply->isFinished(); }, 2000);

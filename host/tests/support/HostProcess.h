@@ -15,8 +15,11 @@ public:
     explicit HostProcess(const QString& home, const QString& executable = {});
     ~HostProcess();
 
-    /// Starts the host and waits until the client page has loaded with its bridge.
-    bool start();
+    /// Starts the program and waits until `readyExpression` holds in its page on the client
+    /// origin (by default: the page has loaded and has its bridge).
+    bool start(const QString& readyExpression = QStringLiteral(
+                   "document.readyState === 'complete' && !!window.__KORVEL_HOST__"));
+    qint64 pid() const { return m_process.processId(); }
     /// Launches the same program once more with the same environment; answers its exit code.
     int launchAgain();
 
@@ -41,7 +44,7 @@ public:
 
 private:
     QProcessEnvironment environment() const;
-    bool attachToPage();
+    bool attachToPage(const QString& readyExpression);
 
     QString m_home;
     QString m_executable;
