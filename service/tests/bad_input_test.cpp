@@ -77,6 +77,25 @@ TEST_F(BadInputTest, SqlMetacharactersAreJustText) {
     EXPECT_GE(server->api("GET", "business-units", token).body["results"].size(), 4u);
 }
 
+TEST_F(BadInputTest, MalformedIdsAreRefusedAndUnknownOnesNotFound) {
+    const std::pair<std::string, int> cases[] = {
+        {"business-units/not%20an%20id", 400},
+        {"business-units/%27%3B%20DROP%20TABLE", 400},
+        {"tenant/" + std::string(65, 'a'), 400},
+        {"users/a.b/", 400},
+        {"business-units/00000000-0000-4000-8000-000000000000", 404},
+        {"tenant/00000000-0000-4000-8000-000000000000", 404},
+    };
+    for (const auto& [path, status] : cases) {
+        SCOPED_TRACE(path);
+        const auto answer = server->api("GET", path, token);
+        EXPECT_EQ(answer.status, status);
+        if (status == 400) {
+            EXPECT_EQ(answer.body["code"], "INVALID_ID");
+        }
+    }
+}
+
 TEST_F(BadInputTest, IdentityEndpointRefusesMalformedCalls) {
     const std::pair<const char*, std::string> cases[] = {
         {"not json", "{"},

@@ -23,29 +23,29 @@ void add_business_unit_routes(httplib::Server& server, app::Services& s) {
         send_json(res, s.business_units.create(caller_of(req, s.access), body_of(req)), 201);
     });
     server.Get(one, [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, s.business_units.get(caller_of(req, s.access), req.matches[1]));
+        send_json(res, s.business_units.get(caller_of(req, s.access), record_id(req)));
     });
     server.Patch(one, [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(res, s.business_units.update(caller, req.matches[1], body_of(req)));
+        send_json(res, s.business_units.update(caller, record_id(req), body_of(req)));
     });
     server.Delete(one, [&s](const httplib::Request& req, httplib::Response& res) {
-        s.business_units.remove(caller_of(req, s.access), req.matches[1]);
+        s.business_units.remove(caller_of(req, s.access), record_id(req));
         res.status = 204;
     });
     server.Patch(one + "/status", [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        s.business_units.set_active(caller, req.matches[1], body_of(req));
+        s.business_units.set_active(caller, record_id(req), body_of(req));
         res.status = 204;
     });
     server.Get(one + "/list-minimax-suppliers",
                [&s](const httplib::Request& req, httplib::Response& res) {
-                   send_json(res, s.minimax.suppliers(caller_of(req, s.access), req.matches[1]));
+                   send_json(res, s.minimax.suppliers(caller_of(req, s.access), record_id(req)));
                });
     server.Post(one + "/create-minimax-supplier", [&s](const httplib::Request& req,
                                                        httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(res, s.minimax.create_supplier(caller, req.matches[1], body_of(req)), 201);
+        send_json(res, s.minimax.create_supplier(caller, record_id(req), body_of(req)), 201);
     });
 }
 

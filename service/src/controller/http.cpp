@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <regex>
+
 namespace korvel::controller {
 
 void write_error(httplib::Response& res, std::exception_ptr failure, ErrorStyle style) {
@@ -112,6 +114,15 @@ std::optional<store::Page> page_of(const httplib::Request& req) {
         page.start_key.reset();
     }
     return page;
+}
+
+std::string record_id(const httplib::Request& req) {
+    static const std::regex id_form("[A-Za-z0-9-]{1,64}");
+    const std::string id = req.matches[1];
+    if (!std::regex_match(id, id_form)) {
+        throw ApiError(400, "INVALID_ID", "The id is not valid.");
+    }
+    return id;
 }
 
 } // namespace korvel::controller

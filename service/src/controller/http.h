@@ -27,7 +27,11 @@ service::Caller caller_of(const httplib::Request& req, const service::AccessServ
 std::optional<store::Page> page_of(const httplib::Request& req);
 std::optional<std::string> query_text(const httplib::Request& req, const char* key);
 
-// Path of an id segment in route patterns.
-inline constexpr const char* id_segment = "([A-Za-z0-9-]{1,64})";
+// Path of an id segment in route patterns: any segment, so that a malformed id reaches
+// record_id and is refused as such instead of looking like an unknown address.
+inline constexpr const char* id_segment = "([^/]+)";
+
+// The record id of the route's first segment; 400 INVALID_ID unless it has the form of an id.
+std::string record_id(const httplib::Request& req);
 
 } // namespace korvel::controller

@@ -27,20 +27,20 @@ void add_tenant_routes(httplib::Server& server, app::Services& s) {
         send_json(res, s.tenants.update(caller, query_text(req, "tenant_id"), body_of(req)));
     });
     server.Get(one, [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, s.tenants.get(caller_of(req, s.access), req.matches[1]));
+        send_json(res, s.tenants.get(caller_of(req, s.access), record_id(req)));
     });
     server.Delete(one, [&s](const httplib::Request& req, httplib::Response& res) {
-        s.tenants.remove(caller_of(req, s.access), req.matches[1]);
+        s.tenants.remove(caller_of(req, s.access), record_id(req));
         res.status = 204;
     });
     server.Patch(one + "/status", [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        s.tenants.set_active(caller, req.matches[1], body_of(req));
+        s.tenants.set_active(caller, record_id(req), body_of(req));
         res.status = 204;
     });
     server.Patch(one + "/profile", [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(res, s.tenants.update_profile(caller, req.matches[1], body_of(req)));
+        send_json(res, s.tenants.update_profile(caller, record_id(req), body_of(req)));
     });
 }
 
