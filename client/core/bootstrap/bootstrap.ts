@@ -7,6 +7,7 @@ import { startCrashReporting } from '../plugins/crashReporting';
 import { initGlobalErrorHandler } from '../errors/globalErrorHandler';
 import { createLoggerPlugin } from '../plugins/logger';
 import { permissionDirective } from '../permissions/permissionDirective';
+import { registerGlobalComponents } from '../components/globalComponents';
 import { startLoadingRoboto } from '../plugins/fonts';
 import { vuetify } from '../plugins/vuetify';
 import { catalogue } from '../i18n/catalogue';
@@ -39,6 +40,7 @@ export async function bootstrap(pinia: Pinia): Promise<void> {
   initGlobalErrorHandler(app, logger);
 
   markStep('globalComponents');
+  registerGlobalComponents(app);
   app.directive('permission', permissionDirective);
   app.use(createLoggerPlugin(logger));
 
