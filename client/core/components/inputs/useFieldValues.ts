@@ -1,3 +1,4 @@
+import type { Ref } from 'vue';
 import { useField } from 'vee-validate';
 import type { FieldValue } from './fieldValue';
 
@@ -5,7 +6,7 @@ import type { FieldValue } from './fieldValue';
  * The value-list inputs: bound to the form under their name and checked on every change of
  * the list, whoever changed it.
  */
-export function useFieldValues(name: () => string, rules: () => string, initial: FieldValue[]) {
+export function useFieldValues(name: () => string, rules: Ref<string>, initial: FieldValue[]) {
   const field = useField<FieldValue[]>(name, rules, { syncVModel: true, initialValue: initial });
   return {
     values: field.value,
