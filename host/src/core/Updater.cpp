@@ -37,11 +37,7 @@ QString Updater::signedVersion(const QString& trustedComment) {
 void Updater::check(CheckDone done) {
     logInfo(kModule, QStringLiteral("checking for updates"));
     auto* body = new QBuffer(this);
-    body->open(QIODevice::WriteOnly);
-    HttpTransfer::Options options;
-    options.maxBytes = kMaxManifestBytes;
-    options.addressAllowed = [this](const QUrl& url) { return m_policy.allows(url); };
-    auto* transfer = new HttpTransfer(m_network, m_config.manifestUrl, options, body, this);
+    auto* transfer = fetch(m_config.manifestUrl, kMaxManifestBytes, body);
     connect(transfer, &HttpTransfer::finished, this,
             [this, body, transfer, done](const QString& error) {
                 body->deleteLater();
@@ -70,16 +66,12 @@ void Updater::check(CheckDone done) {
 
 void Updater::downloadAndInstall(const UpdateManifest& manifest, Event onEvent, Done done) {
     if (!(m_current < manifest.parsedVersion())) {
-        done(refused(QStringLiteral("refusing to install %1 over %2")
-                         .arg(manifest.version, QStringLiteral("the current version"))));
+        done(refused(QStringLiteral("refusing to install %1: it is not newer than this version")
+                         .arg(manifest.version)));
         return;
     }
     auto* package = new QBuffer(this);
-    package->open(QIODevice::WriteOnly);
-    HttpTransfer::Options options;
-    options.maxBytes = manifest.packageSize;
-    options.addressAllowed = [this](const QUrl& url) { return m_policy.allows(url); };
-    auto* transfer = new HttpTransfer(m_network, manifest.packageUrl, options, package, this);
+    auto* transfer = fetch(manifest.packageUrl, manifest.packageSize, package);
     onEvent(QStringLiteral("Started"), manifest.packageSize);
     auto received = std::make_shared<qint64>(0);
     connect(transfer, &HttpTransfer::progress, this, [onEvent, received](qint64 soFar, qint64) {
@@ -112,6 +104,14 @@ void Updater::downloadAndInstall(const UpdateManifest& manifest, Event onEvent, 
                 done(installed);
             });
     transfer->start();
+}
+
+HttpTransfer* Updater::fetch(const QUrl& url, qint64 maxBytes, QBuffer* sink) {
+    sink->open(QIODevice::WriteOnly);
+    HttpTransfer::Options options;
+    options.maxBytes = maxBytes;
+    options.addressAllowed = [this](const QUrl& address) { return m_policy.allows(address); };
+    return new HttpTransfer(m_network, url, options, sink, this);
 }
 
 std::optional<HostError> Updater::verify(const UpdateManifest& manifest,

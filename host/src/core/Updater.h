@@ -9,10 +9,12 @@
 #include <functional>
 #include <optional>
 
+class QBuffer;
 class QNetworkAccessManager;
 
 namespace korvel {
 
+class HttpTransfer;
 class UpdateInstaller;
 
 /// Finds, verifies and installs updates. Every check fails closed: nothing is installed
@@ -36,6 +38,8 @@ public:
     static QString signedVersion(const QString& trustedComment);
 
 private:
+    /// A transfer of `url` into `sink` that only follows addresses the policy allows.
+    HttpTransfer* fetch(const QUrl& url, qint64 maxBytes, QBuffer* sink);
     std::optional<HostError> verify(const UpdateManifest& manifest,
                                     const QByteArray& package) const;
 
