@@ -148,6 +148,25 @@ TEST_F(HostBridgeTest, FramesPopupsAndDevicePermissionsGetNothing) {
     EXPECT_TRUE(host.openedExternally().isEmpty());
 }
 
+TEST_F(HostBridgeTest, ConfirmIsANativeDialogThatAnswersAsynchronously) {
+    struct Case {
+        const char* key;
+        bool answer;
+    };
+    for (const Case c : {Case{"Return", true}, Case{"Escape", false}}) {
+        host.eval("window.__answer = window.confirm('Delete the invoice?'); 1");
+        QString dialog;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                dialog = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Korvel$"});
+                return !dialog.isEmpty();
+            },
+            5000));
+        runTool("xdotool", {"key", "--window", dialog.section('\n', 0, 0), c.key});
+        EXPECT_EQ(host.eval("window.__answer").toBool(), c.answer) << c.key;
+    }
+}
+
 TEST_F(HostBridgeTest, DownloadWritesTheFileAndReportsProgress) {
     TestHttpServer service;
     QByteArray invoice;
