@@ -6,8 +6,8 @@ import { mountWithPlugins } from './mountWithPlugins';
 
 enableAutoUnmount(afterEach);
 
-const dialog = () => document.querySelector<HTMLElement>('[data-testid="delete-confirmation-dialog"]')!;
-const deleteButton = () => dialog().querySelector<HTMLButtonElement>('[data-testid="delete"]')!;
+const dialog = () => document.querySelector<HTMLElement>('[data-testid="confirmation-dialog"]')!;
+const deleteButton = () => dialog().querySelector<HTMLButtonElement>('[data-testid="confirm"]')!;
 const nameField = () => dialog().querySelector<HTMLInputElement>('[data-testid="entity-name"] input');
 
 async function typeName(text: string): Promise<void> {
@@ -21,6 +21,7 @@ describe('delete confirmation', () => {
     const wrapper = mountWithPlugins(DeleteConfirmationDialog, { props: { modelValue: true, entityType: 'tenant', entityName: 'Demo d.o.o.' } });
     await nextTick();
     expect(dialog().textContent).toContain('Organization you are about to delete: Demo d.o.o.');
+    expect(deleteButton().textContent?.trim()).toBe('Delete');
     expect(deleteButton().disabled).toBe(true);
     expect(dialog().textContent).not.toContain('The name does not match');
 
