@@ -1,0 +1,41 @@
+#include "HostConfig.h"
+#include "Minisign.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel {
+
+TEST(HostConfig, BuildsFromTheSettingsOfTheBuild) {
+    MinisignKeyPair keys;
+    ASSERT_TRUE(keys.ok());
+    const QString key = QString::fromLatin1(keys.publicKeyFile().toBase64());
+    const QString manifest = QStringLiteral("http://127.0.0.1:8750/download/releases/latest.json");
+
+    const auto local = HostConfig::build({"local", "korvel://app", manifest, key});
+    ASSERT_TRUE(local.ok()) << local.error().message.toStdString();
+    EXPECT_EQ(local.value().clientOrigin, QUrl("korvel://app"));
+    EXPECT_EQ(local.value().updater.manifestUrl, QUrl(manifest));
+    EXPECT_TRUE(local.value().updater.loopbackHttpAllowed);
+    EXPECT_EQ(local.value().version, "1.9.4");
+    EXPECT_EQ(local.value().window.title, "Korvel Application");
+    EXPECT_FALSE(HostConfig::build({"production", "korvel://app", manifest, key})
+                     .value()
+                     .updater.loopbackHttpAllowed);
+
+    struct Case {
+        const char* why;
+        BuildSettings settings;
+    };
+    const Case refused[] = {
+        {"no key", {"local", "korvel://app", manifest, ""}},
+        {"key of the wrong shape", {"local", "korvel://app", manifest, "AAAA"}},
+        {"origin with a path", {"local", "korvel://app/index.html", manifest, key}},
+        {"origin without host", {"local", "korvel:", manifest, key}},
+        {"relative manifest address", {"local", "korvel://app", "latest.json", key}},
+    };
+    for (const Case& c : refused) {
+        EXPECT_FALSE(HostConfig::build(c.settings).ok()) << c.why;
+    }
+}
+
+} // namespace korvel
