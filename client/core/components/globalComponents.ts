@@ -9,15 +9,34 @@ import SettingsSection from './SettingsSection.vue';
 import InputWithLabel from './InputWithLabel.vue';
 import ConfirmationDialog from './ConfirmationDialog.vue';
 
+const globalComponents = {
+  TextInput,
+  SimpleTextInput,
+  DateInput,
+  NumberInput,
+  SelectInput,
+  AutocompleteInput,
+  SettingsSection,
+  InputWithLabel,
+  ConfirmationDialog,
+};
+
+// Templates that use them without an import are type-checked against the real props.
+declare module 'vue' {
+  interface GlobalComponents {
+    TextInput: typeof TextInput;
+    SimpleTextInput: typeof SimpleTextInput;
+    DateInput: typeof DateInput;
+    NumberInput: typeof NumberInput;
+    SelectInput: typeof SelectInput;
+    AutocompleteInput: typeof AutocompleteInput;
+    SettingsSection: typeof SettingsSection;
+    InputWithLabel: typeof InputWithLabel;
+    ConfirmationDialog: typeof ConfirmationDialog;
+  }
+}
+
 /** The form parts nearly every page uses, available without an import. */
 export function registerGlobalComponents(app: App): void {
-  app.component('TextInput', TextInput);
-  app.component('SimpleTextInput', SimpleTextInput);
-  app.component('DateInput', DateInput);
-  app.component('NumberInput', NumberInput);
-  app.component('SelectInput', SelectInput);
-  app.component('AutocompleteInput', AutocompleteInput);
-  app.component('SettingsSection', SettingsSection);
-  app.component('InputWithLabel', InputWithLabel);
-  app.component('ConfirmationDialog', ConfirmationDialog);
+  for (const [name, component] of Object.entries(globalComponents)) app.component(name, component);
 }
