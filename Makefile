@@ -10,7 +10,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 
 # Debian packages, one list per piece; installed only when absent.
-APT_BUILD := build-essential cmake ninja-build pkg-config clang-format nodejs
+APT_BUILD := build-essential cmake ninja-build pkg-config clang-format libgtest-dev nodejs
 APT_SERVICE := libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev libpoppler-cpp-dev
 APT_HOST := qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev libsodium-dev libbrotli-dev libgl-dev
 APT_TEST := chromium xvfb xauth trayer minisign xdotool x11-utils wrk
@@ -77,7 +77,7 @@ test-client: node_modules/.package-lock.json build-service
 test-service: build-service
 	ctest --test-dir build/service --output-on-failure
 
-test-host: build-host
+test-host: build-host build-service
 	host/tests/run-under-xvfb.sh build/host
 
 test-e2e: build

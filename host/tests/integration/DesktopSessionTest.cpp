@@ -1,0 +1,161 @@
+#include "HostProcess.h"
+#include "Wait.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The real host, built for the local profile, talks to the local service on its fixed port.
+const QString kService = QStringLiteral("http://127.0.0.1:8750");
+
+QJsonDocument getJson(const QString& url) {
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    reply->deleteLater();
+    return reply->error() == QNetworkReply::NoError ? QJsonDocument::fromJson(reply->readAll())
+                                                    : QJsonDocument();
+}
+
+QString demoPassword(const QString& user) {
+    QFile file(QStringLiteral(KORVEL_REPO_ROOT "/config/demo-organisation.json"));
+    file.open(QIODevice::ReadOnly);
+    for (const auto tenant :
+         QJsonDocument::fromJson(file.readAll()).object().value("tenants").toArray()) {
+        for (const auto account : tenant.toObject().value("users").toArray()) {
+            if (account.toObject().value("name").toString() == user) {
+                return account.toObject().value("password").toString();
+            }
+        }
+    }
+    return {};
+}
+
+/// The local service with a fresh in-memory demo organisation and an update feed folder of
+/// the test's own.
+class DesktopSession : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(releases.isValid() && home.isValid());
+        service.setProgram(QStringLiteral(KORVEL_SERVICE_BINARY));
+        service.setArguments({"--config", KORVEL_REPO_ROOT "/config/local.json", "--port", "8750",
+                              "--memory", "--test-endpoints", "--demo-file",
+                              KORVEL_REPO_ROOT "/config/demo-organisation.json", "--releases-dir",
+                              releases.path()});
+        service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        service.start();
+        ASSERT_TRUE(service.waitForStarted());
+        ASSERT_TRUE(
+            waitUntil([&] { return getJson(kService + "/__test__/requests").isObject(); }, 20000))
+            << "the local service did not answer on port 8750";
+    }
+    void TearDown() override {
+        service.terminate();
+        service.waitForFinished(5000);
+    }
+
+    void offerUpdate(const QString& version) {
+        QFile manifest(QDir(releases.path()).filePath("latest.json"));
+        ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+        manifest.write(QStringLiteral(R"({"version": "%1", "notes": "Hitrejši izvoz",
+            "pub_date": "2026-12-01T10:00:00Z", "platforms": {"linux-x86_64": {"url":
+            "%2/download/releases/korvel-%1", "signature": "c2lnbmF0dXJl", "size": 1}}})")
+                           .arg(version, kService)
+                           .toUtf8());
+    }
+
+    QTemporaryDir releases;
+    QTemporaryDir home;
+    QProcess service;
+};
+
+const char* kSignIn = R"((() => {
+    const type = (selector, text) => {
+        const input = document.querySelector(selector);
+        input.value = text;
+        input.dispatchEvent(new Event('input', {bubbles: true}));
+    };
+    type('input[name="username"]', 'tenant.admin');
+    type('input[type="password"]', '%1');
+    document.querySelector('[data-testid="sign-in"]').click();
+    return true;
+})())";
+
+} // namespace
+
+TEST_F(DesktopSession, SignsInAndTellsTheServiceWhichDesktopIsCalling) {
+    HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
+    ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]') && "
+                                          "!!document.querySelector('input[type=\"password\"]')")))
+        << host.output().toStdString();
+    const QJsonValue typed =
+        host.eval(QString::fromLatin1(kSignIn).arg(demoPassword("tenant.admin")));
+    ASSERT_TRUE(typed.toBool())
+        << QJsonDocument(QJsonObject{{"answer", typed}}).toJson().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return host.eval("location.pathname").toString() == "/dashboard"; }, 20000))
+        << host.output().toStdString();
+
+    const QString platform = host.eval("window.__KORVEL_HOST__.platform").toString();
+    const QString machineId =
+        host.eval("window.__KORVEL_HOST__.invoke('getMachineUid', {}).then(answer => answer.id)")
+            .toString();
+    QJsonObject tenantMe;
+    for (const auto request :
+         getJson(kService + "/__test__/requests").object().value("results").toArray()) {
+        if (request.toObject().value("path").toString() == "/api/tenant/me") {
+            tenantMe = request.toObject();
+        }
+    }
+    ASSERT_FALSE(tenantMe.isEmpty());
+    EXPECT_TRUE(tenantMe["authorization"].toBool());
+    EXPECT_FALSE(platform.isEmpty());
+    EXPECT_NE(platform, "web");
+    EXPECT_EQ(tenantMe["X-Application-Platform"].toString(), platform);
+    EXPECT_EQ(tenantMe["X-Application-Version"].toString(), "1.9.4");
+    EXPECT_FALSE(machineId.isEmpty());
+    EXPECT_EQ(tenantMe["X-Machine-ID"].toString(), machineId);
+}
+
+TEST_F(DesktopSession, ShowsTheUpdateDialogWhenTheFeedOffersANewerVersion) {
+    offerUpdate("9.9.9");
+    HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
+    ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('#app > *')")))
+        << host.output().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return host
+                .eval("!!document.querySelector('[data-testid=\"update-now\"]') && "
+                      "document.body.innerText.includes('9.9.9')")
+                .toBool();
+        },
+        20000))
+        << host.output().toStdString();
+}
+
+TEST_F(DesktopSession, ShowsNoUpdateWhenTheFeedOffersTheRunningVersion) {
+    offerUpdate("1.9.4");
+    HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
+    ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]')")))
+        << host.output().toStdString();
+    // The check runs as the page starts; once the feed has been asked, nothing may appear.
+    ASSERT_TRUE(waitUntil([&] { return host.output().contains("checking for updates"); }, 10000));
+    QEventLoop settle;
+    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+    settle.exec();
+    EXPECT_FALSE(host.eval("!!document.querySelector('[data-testid=\"update-now\"]')").toBool());
+}
