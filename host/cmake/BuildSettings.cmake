@@ -9,6 +9,7 @@ string(JSON KORVEL_PROFILE GET "${_korvel_settings}" profile)
 string(JSON KORVEL_DESKTOP_ORIGIN GET "${_korvel_settings}" desktopOrigin)
 string(JSON KORVEL_MANIFEST_URL GET "${_korvel_settings}" updater manifestUrl)
 string(JSON KORVEL_PUBLIC_KEY GET "${_korvel_settings}" updater publicKey)
+string(JSON KORVEL_SIGN_IN_ORIGIN GET "${_korvel_settings}" identity hostedDomain)
 
 # Without a configured key (the local profile) the build makes its own key pair, so the
 # local update feed can be signed while no secret key ever enters the repository.

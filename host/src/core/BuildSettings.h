@@ -10,6 +10,8 @@ struct BuildSettings {
     QString desktopOrigin;
     QString manifestUrl;
     QString publicKeyBase64;
+    /// Origin of the user pool's hosted sign-in pages.
+    QString signInOrigin;
 };
 
 /// Defined by a source file generated for each executable.

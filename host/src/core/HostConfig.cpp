@@ -12,6 +12,17 @@ Expected<HostConfig> HostConfig::build(const BuildSettings& settings) {
             HostError::Kind::InvalidArgument,
             QStringLiteral("desktop origin '%1' is not scheme://host").arg(settings.desktopOrigin)};
     }
+    config.signInOrigin = QUrl(settings.signInOrigin, QUrl::StrictMode);
+    const bool loopbackSignIn = settings.profile == QLatin1String("local") &&
+                                (config.signInOrigin.host() == QLatin1String("127.0.0.1") ||
+                                 config.signInOrigin.host() == QLatin1String("localhost"));
+    if (config.signInOrigin.host().isEmpty() || !config.signInOrigin.path().isEmpty() ||
+        !(config.signInOrigin.scheme() == QLatin1String("https") ||
+          (config.signInOrigin.scheme() == QLatin1String("http") && loopbackSignIn))) {
+        return HostError{HostError::Kind::InvalidArgument,
+                         QStringLiteral("sign-in origin '%1' is not an HTTPS origin")
+                             .arg(settings.signInOrigin)};
+    }
     config.updater.manifestUrl = QUrl(settings.manifestUrl, QUrl::StrictMode);
     if (!config.updater.manifestUrl.isValid() || config.updater.manifestUrl.isRelative()) {
         return HostError{

@@ -38,6 +38,9 @@ struct HostConfig {
     QString entryPage = QStringLiteral("/index.html");
     QString profile;
     QUrl clientOrigin;
+    /// The user pool's hosted sign-in pages, which may load in the main window (without the
+    /// bridge) so that their redirect comes back to the client.
+    QUrl signInOrigin;
     WindowConfig window;
     LogConfig log;
     UpdaterConfig updater;

@@ -11,8 +11,10 @@ namespace {
 const QString kModule = QStringLiteral("window");
 }
 
-ClientPage::ClientPage(QWebEngineProfile* profile, QUrl clientOrigin, QObject* parent)
-    : QWebEnginePage(profile, parent), m_clientOrigin(std::move(clientOrigin)) {
+ClientPage::ClientPage(QWebEngineProfile* profile, QUrl clientOrigin, QUrl signInOrigin,
+                       QObject* parent)
+    : QWebEnginePage(profile, parent), m_clientOrigin(std::move(clientOrigin)),
+      m_signInOrigin(std::move(signInOrigin)) {
     connect(this, &QWebEnginePage::featurePermissionRequested, this, &ClientPage::denyFeature);
     connect(this, &QWebEnginePage::registerProtocolHandlerRequested, this,
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
@@ -23,8 +25,16 @@ bool ClientPage::isOnClientOrigin(const QUrl& url) const {
            url.port() == m_clientOrigin.port();
 }
 
+bool ClientPage::isOnSignInOrigin(const QUrl& url) const {
+    return url.scheme() == m_signInOrigin.scheme() && url.host() == m_signInOrigin.host() &&
+           url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
+               m_signInOrigin.port(m_signInOrigin.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
 bool ClientPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-    if (!isMainFrame || isOnClientOrigin(url)) {
+    // The hosted sign-in pages redirect back to the client, so they run in the window too; the
+    // bridge answers only the client origin, so they reach no host operation.
+    if (!isMainFrame || isOnClientOrigin(url) || isOnSignInOrigin(url)) {
         return true;
     }
     // Leaving the client in the main window would hand the bridge to another site.

@@ -117,7 +117,8 @@ void HostApplication::createMainWindow() {
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
 
-    m_page = std::make_unique<ClientPage>(m_profile.get(), m_config.clientOrigin);
+    m_page =
+        std::make_unique<ClientPage>(m_profile.get(), m_config.clientOrigin, m_config.signInOrigin);
     m_channel = std::make_unique<QWebChannel>();
     m_channel->registerObject(QStringLiteral("gateway"), m_gateway.get());
     m_page->setWebChannel(m_channel.get(), QWebEngineScript::MainWorld);

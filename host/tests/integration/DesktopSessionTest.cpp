@@ -89,6 +89,8 @@ const char* kSignIn = R"((() => {
         input.value = text;
         input.dispatchEvent(new Event('input', {bubbles: true}));
     };
+    if (!document.querySelector('input[name="username"]') ||
+        !document.querySelector('input[type="password"]')) return false;
     type('input[name="username"]', 'tenant.admin');
     type('input[type="password"]', '%1');
     document.querySelector('[data-testid="sign-in"]').click();
@@ -102,10 +104,9 @@ TEST_F(DesktopSession, SignsInAndTellsTheServiceWhichDesktopIsCalling) {
     ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]') && "
                                           "!!document.querySelector('input[type=\"password\"]')")))
         << host.output().toStdString();
-    const QJsonValue typed =
-        host.eval(QString::fromLatin1(kSignIn).arg(demoPassword("tenant.admin")));
-    ASSERT_TRUE(typed.toBool())
-        << QJsonDocument(QJsonObject{{"answer", typed}}).toJson().toStdString();
+    // The sign-in page may still be settling into place; typing is retried until it takes.
+    const QString signIn = QString::fromLatin1(kSignIn).arg(demoPassword("tenant.admin"));
+    ASSERT_TRUE(waitUntil([&] { return host.eval(signIn).toBool(); }, 10000));
     ASSERT_TRUE(
         waitUntil([&] { return host.eval("location.pathname").toString() == "/dashboard"; }, 20000))
         << host.output().toStdString();

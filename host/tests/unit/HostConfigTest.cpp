@@ -10,15 +10,18 @@ TEST(HostConfig, BuildsFromTheSettingsOfTheBuild) {
     ASSERT_TRUE(keys.ok());
     const QString key = QString::fromLatin1(keys.publicKeyFile().toBase64());
     const QString manifest = QStringLiteral("http://127.0.0.1:8750/download/releases/latest.json");
+    const QString signIn = QStringLiteral("http://127.0.0.1:8750");
+    const QString remoteSignIn = QStringLiteral("https://auth.korvel.example");
 
-    const auto local = HostConfig::build({"local", "korvel://app", manifest, key});
+    const auto local = HostConfig::build({"local", "korvel://app", manifest, key, signIn});
     ASSERT_TRUE(local.ok()) << local.error().message.toStdString();
     EXPECT_EQ(local.value().clientOrigin, QUrl("korvel://app"));
     EXPECT_EQ(local.value().updater.manifestUrl, QUrl(manifest));
     EXPECT_TRUE(local.value().updater.loopbackHttpAllowed);
     EXPECT_EQ(local.value().version, "1.9.4");
     EXPECT_EQ(local.value().window.title, "Korvel Application");
-    EXPECT_FALSE(HostConfig::build({"production", "korvel://app", manifest, key})
+    EXPECT_EQ(local.value().signInOrigin, QUrl(signIn));
+    EXPECT_FALSE(HostConfig::build({"production", "korvel://app", manifest, key, remoteSignIn})
                      .value()
                      .updater.loopbackHttpAllowed);
 
@@ -27,11 +30,17 @@ TEST(HostConfig, BuildsFromTheSettingsOfTheBuild) {
         BuildSettings settings;
     };
     const Case refused[] = {
-        {"no key", {"local", "korvel://app", manifest, ""}},
-        {"key of the wrong shape", {"local", "korvel://app", manifest, "AAAA"}},
-        {"origin with a path", {"local", "korvel://app/index.html", manifest, key}},
-        {"origin without host", {"local", "korvel:", manifest, key}},
-        {"relative manifest address", {"local", "korvel://app", "latest.json", key}},
+        {"no key", {"local", "korvel://app", manifest, "", signIn}},
+        {"key of the wrong shape", {"local", "korvel://app", manifest, "AAAA", signIn}},
+        {"origin with a path", {"local", "korvel://app/index.html", manifest, key, signIn}},
+        {"origin without host", {"local", "korvel:", manifest, key, signIn}},
+        {"relative manifest address", {"local", "korvel://app", "latest.json", key, signIn}},
+        {"plain HTTP sign-in outside a local build",
+         {"production", "korvel://app", manifest, key, signIn}},
+        {"plain HTTP sign-in off loopback",
+         {"local", "korvel://app", manifest, key, "http://auth.korvel.example"}},
+        {"sign-in address with a path",
+         {"local", "korvel://app", manifest, key, remoteSignIn + "/login"}},
     };
     for (const Case& c : refused) {
         EXPECT_FALSE(HostConfig::build(c.settings).ok()) << c.why;
