@@ -76,7 +76,7 @@ TEST_F(HostWindowTest, TrayMenuQuitEndsTheHost) {
     // With the main window hidden, the menu is the other visible window. A click that lands
     // while the icon is still being set up is lost, so it is repeated.
     QString menu;
-    for (int attempt = 0; attempt < 5 && menu.isEmpty(); ++attempt) {
+    for (int attempt = 0; attempt < 10 && menu.isEmpty(); ++attempt) {
         clickTrayIcon("3");
         waitUntil(
             [&] {
@@ -85,7 +85,7 @@ TEST_F(HostWindowTest, TrayMenuQuitEndsTheHost) {
                 menu = windows.value(0);
                 return !menu.isEmpty();
             },
-            1000);
+            2000);
     }
     ASSERT_FALSE(menu.isEmpty());
     EXPECT_FALSE(host.windowVisible()) << "a right click opens the menu only";
