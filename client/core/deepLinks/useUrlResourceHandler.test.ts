@@ -161,11 +161,12 @@ describe('a record that cannot be opened', { timeout: 30_000 }, () => {
     );
     const selected = useAppStateStore().selectedBusinessUnit;
     const { snackbars } = useSnackbar();
-    const shownBefore = snackbars.length;
+    // Earlier entries are swept away on their own timers, so new ones are told apart by time, not position.
+    const since = Date.now();
     const request: DeepLinkRequest<unknown> = { fetchAndContext: await makeFetch(), handleResource, errorMessagePath: notFound };
 
     await expect(handler.setupResourceContext(request)).resolves.toBe(false);
-    expect(snackbars.slice(shownBefore).map(({ message, color, timeout, translate }) => ({ message, color, timeout, translate }))).toEqual([
+    expect(snackbars.filter((entry) => entry.createdTimestamp >= since).map(({ message, color, timeout, translate }) => ({ message, color, timeout, translate }))).toEqual([
       { message, color: 'error', timeout: 3000, translate: true },
     ]);
     expect(router.currentRoute.value.path).toBe('/settings/business-units');
