@@ -18,6 +18,6 @@ if [ -n "${DISPLAY:-}" ] && [ -x build/host/korvel ]; then
   build/host/korvel
 else
   web_origin=$(setting webOrigin)
-  echo "No display: serving the web build. Open ${web_origin}/ in a browser; the sign-in users are listed above."
+  echo "No display: serving the web build. Open ${web_origin}/ in a browser; the local service lists the demo users it can sign in."
   node e2e/support/serveClient.mjs client/dist "${web_origin##*:}"
 fi
