@@ -16,7 +16,12 @@ HostError malformed(const QString& what) {
 QString hexOfKeyId(const std::array<unsigned char, 8>& id) {
     QByteArray reversed(reinterpret_cast<const char*>(id.data()), id.size());
     std::reverse(reversed.begin(), reversed.end());
-    return QString::fromLatin1(reversed.toHex().toUpper());
+    // minisign writes the id without leading zeros; match it so the id can be found in its files
+    QString hex = QString::fromLatin1(reversed.toHex().toUpper());
+    while (hex.size() > 1 && hex.startsWith(QLatin1Char('0'))) {
+        hex.remove(0, 1);
+    }
+    return hex;
 }
 
 } // namespace

@@ -35,7 +35,9 @@ QString Updater::signedVersion(const QString& trustedComment) {
 }
 
 void Updater::check(CheckDone done) {
-    logInfo(kModule, QStringLiteral("checking for updates"));
+    logInfo(
+        kModule,
+        QStringLiteral("checking for updates signed by key %1").arg(m_config.publicKey.keyIdHex()));
     auto* body = new QBuffer(this);
     auto* transfer = fetch(m_config.manifestUrl, kMaxManifestBytes, body);
     connect(transfer, &HttpTransfer::finished, this,

@@ -96,6 +96,16 @@ TEST(MinisignPublicKey, ReadsTheBase64OfTheKeyFile) {
     const auto key = MinisignPublicKey::fromBase64File(base64);
     ASSERT_TRUE(key.ok()) << key.error().message.toStdString();
     EXPECT_TRUE(pair.publicKeyFile().contains(key.value().keyIdHex().toLatin1()));
+
+    // minisign drops leading zeros when it prints the id (little-endian in the file)
+    const QByteArray blob =
+        QByteArray("Ed") + QByteArray::fromHex("21436587a9cbed0f") + QByteArray(32, '\x01');
+    const auto padded = MinisignPublicKey::fromBase64File(
+        (QByteArray("untrusted comment: minisign public key FEDCBA987654321\n") + blob.toBase64() +
+         "\n")
+            .toBase64());
+    ASSERT_TRUE(padded.ok()) << padded.error().message.toStdString();
+    EXPECT_EQ(padded.value().keyIdHex(), QStringLiteral("FEDCBA987654321"));
     for (const QByteArray& bad : {QByteArray(), QByteArray("not base64!"),
                                   QByteArray("untrusted comment: x\nAAAA").toBase64(),
                                   pair.publicKeyFile().split('\n')[1].toBase64()}) {
