@@ -31,6 +31,32 @@ describe('amount field', () => {
     await input.trigger('blur');
     expect(wrapper.emitted('update:modelValue')?.at(-1)).toEqual([[]]);
   });
+
+  it('stores a picked suggestion itself, with its place on the document', async () => {
+    const located = { ...typedFieldValue('1234.5', '1.234,50'), x: 5, y: 6, width: 70, height: 9, page_number: 2 };
+    const wrapper = mountWithPlugins(NumberInput, { props: { name: 'total', modelValue: [], items: [located], locale: 'sl' } });
+    const input = wrapper.find<HTMLInputElement>('input[role="combobox"]');
+    await input.trigger('focus');
+    await input.setValue('1234,5');
+    expect(input.element.value).toBe('1.234,5');
+    await input.setValue('1.234,50');
+    await input.trigger('blur');
+    expect(wrapper.emitted('update:modelValue')?.at(-1)).toEqual([[located]]);
+  });
+
+  it('with several values keeps each typed amount as a masked chip', async () => {
+    const first = typedFieldValue('10', '10,00');
+    const wrapper = mountWithPlugins(NumberInput, { props: { name: 'totals', multiple: true, modelValue: [first], locale: 'sl' } });
+    expect(wrapper.findAll('.v-chip').map((chip) => chip.text())).toEqual(['10,00']);
+    const input = wrapper.find('input[role="combobox"]');
+    await input.trigger('focus');
+    await input.setValue('1234,567');
+    await input.trigger('keydown', { key: 'Enter' });
+    expect(wrapper.emitted('update:modelValue')?.at(-1)).toEqual([[first, typedFieldValue('1234.56', '1.234,56')]]);
+    await wrapper.setProps({ modelValue: [first, typedFieldValue('1234.56', '1.234,56')] });
+    await wrapper.findAll('.v-chip__close')[0].trigger('click');
+    expect(wrapper.emitted('update:modelValue')?.at(-1)).toEqual([[typedFieldValue('1234.56', '1.234,56')]]);
+  });
 });
 
 describe('date field', () => {
