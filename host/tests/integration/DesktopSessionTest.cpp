@@ -31,14 +31,15 @@ QJsonDocument getJson(const QString& url) {
                                                     : QJsonDocument();
 }
 
-QString demoPassword(const QString& user) {
+/// One field of a demo account, read from the demo organisation the service loads.
+QString demoAccount(const QString& user, const char* field) {
     QFile file(QStringLiteral(KORVEL_REPO_ROOT "/config/demo-organisation.json"));
     file.open(QIODevice::ReadOnly);
     for (const auto tenant :
          QJsonDocument::fromJson(file.readAll()).object().value("tenants").toArray()) {
         for (const auto account : tenant.toObject().value("users").toArray()) {
             if (account.toObject().value("name").toString() == user) {
-                return account.toObject().value("password").toString();
+                return account.toObject().value(QLatin1String(field)).toString();
             }
         }
     }
@@ -97,7 +98,60 @@ const char* kSignIn = R"((() => {
     return true;
 })())";
 
+const char* kStartCompanySignOn = R"((() => {
+    const open = document.querySelector('[data-testid="open-sso"]');
+    if (open) open.click();
+    const email = document.querySelector('[data-testid="sso-email"] input');
+    if (!email) return false;
+    email.value = '%1';
+    email.dispatchEvent(new Event('input', {bubbles: true}));
+    document.querySelector('[data-testid="sso-submit"]').click();
+    return true;
+})())";
+
+// The local service's stand-in for the company's identity provider: a plain form.
+const char* kSignInAtProvider = R"((() => {
+    const form = document.querySelector('form[action="/oauth2/idpresponse"]');
+    if (!form) return false;
+    form.email.value = '%1';
+    form.password.value = '%2';
+    form.submit();
+    return true;
+})())";
+
 } // namespace
+
+TEST_F(DesktopSession, CompanySignOnLeavesForTheHostedPagesAndComesBackSignedIn) {
+    HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
+    ASSERT_TRUE(
+        host.start(QStringLiteral("!!document.querySelector('[data-testid=\"open-sso\"]')")))
+        << host.output().toStdString();
+    const QString email = demoAccount("tenant.admin", "email");
+    ASSERT_TRUE(waitUntil(
+        [&] { return host.eval(QString::fromLatin1(kStartCompanySignOn).arg(email)).toBool(); },
+        10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return host.eval("location.href").toString().startsWith(kService + "/oauth2/authorize");
+        },
+        20000))
+        << host.output().toStdString();
+    // The company's page runs without the bridge: it is not the client's origin.
+    EXPECT_EQ(host.eval("typeof window.__KORVEL_HOST__").toString(), "undefined");
+    const QString signIn =
+        QString::fromLatin1(kSignInAtProvider).arg(email, demoAccount("tenant.admin", "password"));
+    ASSERT_TRUE(waitUntil([&] { return host.eval(signIn).toBool(); }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return host.eval("location.origin + location.pathname").toString() ==
+                       "korvel://app/dashboard" &&
+                   host.eval("document.body.innerText.includes('" + email + "')").toBool();
+        },
+        20000))
+        << host.output().toStdString();
+    EXPECT_EQ(host.eval("location.search").toString(), "");
+    EXPECT_EQ(host.eval("typeof window.__KORVEL_HOST__").toString(), "object");
+}
 
 TEST_F(DesktopSession, SignsInAndTellsTheServiceWhichDesktopIsCalling) {
     HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
@@ -105,7 +159,8 @@ TEST_F(DesktopSession, SignsInAndTellsTheServiceWhichDesktopIsCalling) {
                                           "!!document.querySelector('input[type=\"password\"]')")))
         << host.output().toStdString();
     // The sign-in page may still be settling into place; typing is retried until it takes.
-    const QString signIn = QString::fromLatin1(kSignIn).arg(demoPassword("tenant.admin"));
+    const QString signIn =
+        QString::fromLatin1(kSignIn).arg(demoAccount("tenant.admin", "password"));
     ASSERT_TRUE(waitUntil([&] { return host.eval(signIn).toBool(); }, 10000));
     ASSERT_TRUE(
         waitUntil([&] { return host.eval("location.pathname").toString() == "/dashboard"; }, 20000))
@@ -130,6 +185,18 @@ TEST_F(DesktopSession, SignsInAndTellsTheServiceWhichDesktopIsCalling) {
     EXPECT_EQ(tenantMe["X-Application-Version"].toString(), "1.9.4");
     EXPECT_FALSE(machineId.isEmpty());
     EXPECT_EQ(tenantMe["X-Machine-ID"].toString(), machineId);
+
+    // The tokens live in the host's persistent profile, so a reload keeps the session.
+    host.eval("setTimeout(() => location.reload(), 0), true");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return host.eval("performance.getEntriesByType('navigation')[0]?.type").toString() ==
+                       "reload" &&
+                   host.eval("location.pathname").toString() == "/dashboard" &&
+                   host.eval("!!document.querySelector('[data-testid=\"account-menu\"]')").toBool();
+        },
+        20000))
+        << host.output().toStdString();
 }
 
 TEST_F(DesktopSession, ShowsTheUpdateDialogWhenTheFeedOffersANewerVersion) {
