@@ -141,15 +141,15 @@ TEST_F(DesktopSession, CompanySignOnLeavesForTheHostedPagesAndComesBackSignedIn)
     const QString signIn =
         QString::fromLatin1(kSignInAtProvider).arg(email, demoAccount("tenant.admin", "password"));
     ASSERT_TRUE(waitUntil([&] { return host.eval(signIn).toBool(); }, 10000));
+    // Signed in, and the one-time code has been taken out of the address.
     ASSERT_TRUE(waitUntil(
         [&] {
-            return host.eval("location.origin + location.pathname").toString() ==
+            return host.eval("location.origin + location.pathname + location.search").toString() ==
                        "korvel://app/dashboard" &&
                    host.eval("document.body.innerText.includes('" + email + "')").toBool();
         },
         20000))
-        << host.output().toStdString();
-    EXPECT_EQ(host.eval("location.search").toString(), "");
+        << host.output().toStdString() << host.eval("location.href").toString().toStdString();
     EXPECT_EQ(host.eval("typeof window.__KORVEL_HOST__").toString(), "object");
 }
 
