@@ -17,7 +17,7 @@ import { installValidation } from '../plugins/validation';
 import { getLocale } from '../i18n/languages';
 import { setLocale } from '../i18n/setLocale';
 import { initService } from '../session/initService';
-import { router } from '../router';
+import { forgetSpentSignInCode, router } from '../router';
 
 declare global {
   interface Window {
@@ -60,6 +60,7 @@ export async function bootstrap(pinia: Pinia): Promise<void> {
   markStep('router');
   app.use(router);
   app.mount('#app');
+  void forgetSpentSignInCode();
   logger.info('App mounted');
   window.logger = logger;
   markStep('mounted');

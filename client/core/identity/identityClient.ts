@@ -64,6 +64,8 @@ function redirectUri(path: string): string {
 class IdentityClient {
   private renewal: Promise<StoredTokens> | null = null;
   private redirectSignIn: Promise<void> = Promise.resolve();
+  /** True once this page load has spent a code from the hosted sign-in pages. */
+  spentHostedSignInCode = false;
 
   /** Finishes a hosted sign-in when the pool has just sent the page back with a code. */
   configure(): void {
@@ -235,6 +237,7 @@ class IdentityClient {
     storeResult(username, { IdToken: answer.id_token, AccessToken: answer.access_token, RefreshToken: answer.refresh_token }, true);
     // The code is spent: leave no trace of it in the address or the history.
     window.history.replaceState(window.history.state, '', window.location.pathname);
+    this.spentHostedSignInCode = true;
     authChannel.announce('signedIn');
   }
 }

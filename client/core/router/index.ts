@@ -4,6 +4,7 @@ import { decideNavigation } from './navigationGuard';
 import { useUserStore } from '../session/userStore';
 import { useAppStateStore } from '../session/appStateStore';
 import { logger } from '../logger';
+import { identityClient } from '../identity/identityClient';
 
 /** Created with the main chunk, installed only after the start-up run (see bootstrap). */
 export const router = createRouter({ history: createWebHistory(), routes });
@@ -18,6 +19,17 @@ router.beforeEach(async (to) => {
 });
 
 router.onError((error) => logger.error({ error }, 'Router error'));
+
+/**
+ * The router read the address before the hosted sign-in spent its code, and its first
+ * navigation writes that address back: take the code out once more.
+ */
+export async function forgetSpentSignInCode(): Promise<void> {
+  await router.isReady();
+  const { code, state, ...query } = router.currentRoute.value.query;
+  if (!identityClient.spentHostedSignInCode || (code === undefined && state === undefined)) return;
+  await router.replace({ query });
+}
 
 export function navigateTo(path: string): void {
   void router.push(path).catch(() => undefined);
