@@ -1,6 +1,8 @@
 #include "MainWindow.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QShortcut>
 
 #include <cstdio>
@@ -10,7 +12,11 @@ namespace korvel {
 MainWindow::MainWindow(const WindowConfig& config, QWebEnginePage* page) : m_label(config.label) {
     setPage(page);
     setWindowTitle(config.title);
-    resize(config.innerSize);
+    // On a screen smaller than the configured size the window would reach past its edges,
+    // hiding the top bar's right-hand buttons.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    resize(screen ? config.innerSize.boundedTo(screen->availableGeometry().size())
+                  : config.innerSize);
     setWindowIcon(QIcon(QStringLiteral(":/korvel/korvel.svg")));
     if (config.devToolsEnabled) {
         auto* shortcut = new QShortcut(QKeySequence(Qt::Key_F12), this);

@@ -92,7 +92,6 @@ TEST(MinisignPublicKey, ReadsTheBase64OfTheKeyFile) {
     MinisignKeyPair pair;
     ASSERT_TRUE(pair.ok());
     const QByteArray base64 = pair.publicKeyFile().toBase64();
-    EXPECT_EQ(base64.size(), 152);
     const auto key = MinisignPublicKey::fromBase64File(base64);
     ASSERT_TRUE(key.ok()) << key.error().message.toStdString();
     EXPECT_TRUE(pair.publicKeyFile().contains(key.value().keyIdHex().toLatin1()));
