@@ -1,6 +1,5 @@
-import { createApp } from 'vue';
+import { createApp, type Component } from 'vue';
 import type { Pinia } from 'pinia';
-import App from '../App.vue';
 import { markStep } from './marks';
 import { logger } from '../logger';
 import { startCrashReporting } from '../plugins/crashReporting';
@@ -29,9 +28,9 @@ declare global {
  * Starts the client in its fixed order. The router comes last so that the first navigation
  * already sees the restored session.
  */
-export async function bootstrap(pinia: Pinia): Promise<void> {
+export async function bootstrap(pinia: Pinia, root: Component): Promise<void> {
   markStep('createApp');
-  const app = createApp(App);
+  const app = createApp(root);
 
   markStep('crashReporting');
   startCrashReporting(app, logger);

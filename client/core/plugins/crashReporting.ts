@@ -1,19 +1,22 @@
 import type { App } from 'vue';
-import * as Sentry from '@sentry/vue';
 import { buildSettings } from '../config/settings';
+import { loadCrashReporter } from '../crashReports/crashReporter';
 import { createCrashReportFilter } from '../crashReports/eventFilter';
 import { attachStoreStates } from '../crashReports/storeState';
 import type { Logger } from '../logger';
 
+/** Starts the crash reporter in the background; until it has loaded, the logger alone records failures. */
 export function startCrashReporting(app: App, logger: Logger): void {
-  Sentry.init({
-    app,
-    dsn: buildSettings.crashReports.dsn,
-    environment: 'production',
-    tracesSampleRate: 0.1,
-    attachStacktrace: true,
-    integrations: [Sentry.browserTracingIntegration()],
-    beforeSend: createCrashReportFilter(logger),
-  });
-  attachStoreStates();
+  loadCrashReporter((sentry) => {
+    sentry.init({
+      app,
+      dsn: buildSettings.crashReports.dsn,
+      environment: 'production',
+      tracesSampleRate: 0.1,
+      attachStacktrace: true,
+      integrations: [sentry.browserTracingIntegration()],
+      beforeSend: createCrashReportFilter(logger),
+    });
+    attachStoreStates(sentry);
+  }).catch((error: unknown) => logger.error({ error }, 'Crash reporting could not start'));
 }
