@@ -90,7 +90,7 @@ console.log(`client: logger write, median of ${writes}: ${logger.medianUs.toFixe
 console.log(`client: longest main-thread block while storing them: ${logger.longestBlockMs.toFixed(1)} ms (${logger.stored} entries stored)`);
 console.log(
   `client: sign-in page download ${signInKiB.toFixed(1)} KiB gzip (JavaScript ${(bundle.js / 1024).toFixed(1)} KiB, CSS ${(bundle.css / 1024).toFixed(1)} KiB, ${bundle.files} files), ` +
-    `${((signInKiB / signInBudgetKiB) * 100).toFixed(0)} % of its ${signInBudgetKiB} KiB budget`,
+    `${(signInKiB / signInBudgetKiB).toFixed(2)}× its budget of ${signInBudgetKiB} KiB`,
 );
 if (signInKiB > signInBudgetKiB) {
   console.error(`client: the sign-in page downloads more than its budget of ${signInBudgetKiB} KiB`);

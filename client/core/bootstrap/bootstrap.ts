@@ -33,7 +33,8 @@ export async function bootstrap(pinia: Pinia, root: Component): Promise<void> {
   const app = createApp(root);
 
   markStep('crashReporting');
-  startCrashReporting(app, logger);
+  let firstPageShown!: () => void;
+  startCrashReporting(app, logger, new Promise<void>((done) => (firstPageShown = done)));
 
   markStep('globalErrorHandler');
   initGlobalErrorHandler(app, logger);
@@ -59,6 +60,7 @@ export async function bootstrap(pinia: Pinia, root: Component): Promise<void> {
   markStep('router');
   app.use(router);
   app.mount('#app');
+  void router.isReady().then(firstPageShown, firstPageShown);
   void forgetSpentSignInCode();
   logger.info('App mounted');
   window.logger = logger;

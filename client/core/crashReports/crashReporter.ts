@@ -18,18 +18,23 @@ export function withCrashReporter(use: Use): void {
   waiting.push(use);
 }
 
-/** Resolves once the page has loaded and the browser has a moment to spare. */
-function afterFirstPage(): Promise<void> {
-  return new Promise((done) => {
-    const whenIdle = () => (typeof requestIdleCallback === 'function' ? requestIdleCallback(() => done(), { timeout: 2000 }) : setTimeout(done, 0));
-    if (document.readyState === 'complete') whenIdle();
-    else window.addEventListener('load', whenIdle, { once: true });
-  });
+// The first page's own transitions still run when its navigation has ended.
+const settleMs = 1000;
+
+/** Resolves when the page has settled and the browser next has a moment to spare. */
+function whenSettled(): Promise<void> {
+  return new Promise((done) =>
+    setTimeout(() => (typeof requestIdleCallback === 'function' ? requestIdleCallback(() => done(), { timeout: 2000 }) : done()), settleMs),
+  );
 }
 
-/** Loads the crash reporter's code after the first page; `start` configures it before anything waiting reaches it. */
-export async function loadCrashReporter(start: Use): Promise<void> {
-  await afterFirstPage();
+/**
+ * Loads the crash reporter's code once `firstPageShown` has settled and the page is idle;
+ * `start` configures it before anything waiting reaches it.
+ */
+export async function loadCrashReporter(firstPageShown: Promise<unknown>, start: Use): Promise<void> {
+  await firstPageShown.catch(() => undefined);
+  await whenSettled();
   const loaded = await import('@sentry/vue');
   start(loaded);
   reporter = loaded;

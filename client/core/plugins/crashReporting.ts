@@ -5,9 +5,12 @@ import { createCrashReportFilter } from '../crashReports/eventFilter';
 import { attachStoreStates } from '../crashReports/storeState';
 import type { Logger } from '../logger';
 
-/** Starts the crash reporter in the background; until it has loaded, the logger alone records failures. */
-export function startCrashReporting(app: App, logger: Logger): void {
-  loadCrashReporter((sentry) => {
+/**
+ * Starts the crash reporter in the background once the first page is shown; until it has
+ * loaded, the logger alone records failures.
+ */
+export function startCrashReporting(app: App, logger: Logger, firstPageShown: Promise<unknown>): void {
+  loadCrashReporter(firstPageShown, (sentry) => {
     sentry.init({
       app,
       dsn: buildSettings.crashReports.dsn,
