@@ -127,10 +127,21 @@ TEST_F(HostBridgeTest, ConfirmIsTheEnginesOwnNativeQuestion) {
                 return !dialog.isEmpty();
             },
             5000));
-        runTool("xdotool", {"key", "--window", dialog.section('\n', 0, 0), c.key});
+        // The page waits inside confirm() until the question is answered, so nothing is asked
+        // of it before the dialog has gone; a key sent before the dialog takes input is resent.
         ASSERT_TRUE(waitUntil(
-            [&] { return host.eval("typeof window.__answer").toString() == "boolean"; }, 5000))
+            [&] {
+                const QString open =
+                    runTool("xdotool", {"search", "--onlyvisible", "--name", "Confirm"});
+                if (open.isEmpty()) {
+                    return true;
+                }
+                runTool("xdotool", {"key", "--window", open.section('\n', 0, 0), c.key});
+                return false;
+            },
+            10000))
             << c.key;
+        ASSERT_EQ(host.eval("typeof window.__answer").toString(), "boolean") << c.key;
         EXPECT_EQ(host.eval("window.__answer").toBool(), c.answer) << c.key;
     }
 }
