@@ -4,6 +4,7 @@ import vuetify from 'vite-plugin-vuetify';
 import legacy from '@vitejs/plugin-legacy';
 import { readFileSync } from 'node:fs';
 import { readBuildSettings } from './build/settings.ts';
+import { withoutScreenSizeUtilities } from './build/screenSizeUtilities.ts';
 
 // The desktop host's web engine is Chromium 102: the syntax target keeps the output parseable
 // there and the modern polyfills add the few newer built-ins the libraries call.
@@ -15,6 +16,7 @@ export default defineConfig(({ mode }) => {
   const { version } = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
   return {
     plugins: [
+      withoutScreenSizeUtilities(),
       vue(),
       vuetify({ autoImport: true }),
       legacy({ targets: hostEngineTargets, modernTargets: hostEngineTargets, modernPolyfills: true, renderLegacyChunks: false }),
