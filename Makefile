@@ -85,7 +85,10 @@ test-e2e: build
 
 # --- benchmarks --------------------------------------------------------------
 
+# Every bench prints its figures even when an earlier one is over its budget; the target fails at the end.
 bench: build
-	npm run --workspace e2e bench
-	service/bench/run.sh build/service
-	host/bench/run.sh build/host
+	@status=0; \
+	npm run --workspace e2e bench || status=1; \
+	service/bench/run.sh build/service || status=1; \
+	host/bench/run.sh build/host || status=1; \
+	exit $$status

@@ -5,3 +5,5 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>;
   export default component;
 }
+/** The application's version, from `client/package.json`, the one place it is written. */
+declare const __KORVEL_VERSION__: string;

@@ -2,7 +2,9 @@ import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import vuetify from 'vite-plugin-vuetify';
 import legacy from '@vitejs/plugin-legacy';
-import { readBuildSettings, testServiceSettings } from './build/settings.ts';
+import { readFileSync } from 'node:fs';
+import { readBuildSettings } from './build/settings.ts';
+import { withoutScreenSizeUtilities } from './build/screenSizeUtilities.ts';
 
 // The desktop host's web engine is Chromium 102: the syntax target keeps the output parseable
 // there and the modern polyfills add the few newer built-ins the libraries call.
@@ -10,23 +12,26 @@ const hostEngineTargets = ['chrome>=100'];
 
 export default defineConfig(({ mode }) => {
   const settings = readBuildSettings(process.env.KORVEL_PROFILE ?? 'local');
-  // Unit tests talk to their own local service, started by the test run itself.
-  if (mode === 'test') Object.assign(settings, testServiceSettings(settings));
+  const webPort = Number(new URL(String(settings.webOrigin)).port);
+  const { version } = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string };
   return {
     plugins: [
+      withoutScreenSizeUtilities(),
       vue(),
       vuetify({ autoImport: true }),
       legacy({ targets: hostEngineTargets, modernTargets: hostEngineTargets, modernPolyfills: true, renderLegacyChunks: false }),
     ],
     define: {
-      __KORVEL_SETTINGS__: JSON.stringify(settings),
+      __KORVEL_VERSION__: JSON.stringify(version),
+      // Unit tests point the settings at their worker's own local service (test/setup.ts).
+      ...(mode === 'test' ? {} : { __KORVEL_SETTINGS__: JSON.stringify(settings) }),
     },
     build: {
       target: 'chrome100',
       chunkSizeWarningLimit: 2000,
     },
-    server: { host: '127.0.0.1', port: 8080, strictPort: true },
-    preview: { host: '127.0.0.1', port: 8080, strictPort: true },
+    server: { host: '127.0.0.1', port: webPort, strictPort: true },
+    preview: { host: '127.0.0.1', port: webPort, strictPort: true },
     test: {
       environment: 'jsdom',
       // The page's origin as the local service knows it, so its CORS rules let the tests in.

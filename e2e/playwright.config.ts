@@ -1,7 +1,6 @@
 import { defineConfig } from '@playwright/test';
 
-export const webOrigin = 'http://127.0.0.1:8080';
-export const serviceOrigin = 'http://127.0.0.1:8750';
+import { serviceOrigin, servicePort, webOrigin, webPort } from './support/localSettings';
 
 export default defineConfig({
   testMatch: '**/*.test.ts',
@@ -31,13 +30,13 @@ export default defineConfig({
     {
       // A fresh in-memory organisation for every run, with the endpoints tests read back from.
       command:
-        '../build/service/korvel-service --config ../config/local.json --port 8750 --memory --test-endpoints --demo-file ../config/demo-organisation.json',
+        `../build/service/korvel-service --config ../config/local.json --port ${servicePort} --memory --test-endpoints --demo-file ../config/demo-organisation.json`,
       url: `${serviceOrigin}/__test__/requests`,
       reuseExistingServer: false,
       timeout: 30_000,
     },
     {
-      command: 'node support/serveClient.mjs ../client/dist 8080',
+      command: `node support/serveClient.mjs ../client/dist ${webPort}`,
       url: webOrigin,
       reuseExistingServer: false,
       timeout: 60_000,

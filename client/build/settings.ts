@@ -12,14 +12,3 @@ export function readBuildSettings(profile: string): Record<string, unknown> {
   const { localService: _localService, ...clientSettings } = raw;
   return clientSettings;
 }
-
-/** The addresses of the local service that client unit tests start on a port of their own. */
-export function testServiceSettings(settings: Record<string, unknown>): Record<string, unknown> {
-  const origin = 'http://127.0.0.1:8751';
-  const identity = settings.identity as Record<string, unknown>;
-  return {
-    serviceApiOrigin: origin,
-    identity: { ...identity, userPoolEndpoint: `${origin}/`, hostedDomain: origin },
-    crashReports: { ...(settings.crashReports as object), dsn: `http://k0rve1loca1pub1ickey@127.0.0.1:8751/crash-reports/1` },
-  };
-}

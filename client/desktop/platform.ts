@@ -1,34 +1,35 @@
-import { buildSettings } from '../core/config/settings';
+import type { Environment } from '../core/platform/environment';
+import { createBrowserPlatform } from './browserPlatform';
+import { hostBridge } from './hostBridge';
+import { createHostPlatform } from './hostPlatform';
 
-/** What the desktop host injects into the page before any of the page's own scripts run. */
-export interface HostBridge {
-  platform: string;
-  ready: Promise<void>;
-  /** Function-valued arguments become progress channels of the call; a refusal rejects with the host's text. */
-  invoke<T = unknown>(operation: string, args?: Record<string, unknown>): Promise<T>;
+export interface UpdateDescriptor {
+  rid: number;
+  currentVersion: string;
+  version: string;
+  date?: string;
+  body?: string;
+  rawJson?: unknown;
 }
 
-declare global {
-  interface Window {
-    __KORVEL_HOST__?: HostBridge;
-  }
+export type UpdateEvent = { event: 'Started' | 'Progress' | 'Finished'; data?: Record<string, number> };
+
+/**
+ * Everything the desktop host provides, with what a plain browser does instead, so that the
+ * whole client runs in a browser too. Inside the host every call may be refused by the window's
+ * permission set.
+ */
+export interface Platform extends Environment {
+  /** The update the feed offers, or null when this version is the newest (always null in a browser). */
+  checkForUpdate(): Promise<UpdateDescriptor | null>;
+  downloadAndInstall(rid: number, onEvent: (event: UpdateEvent) => void): Promise<void>;
+  relaunch(): Promise<void>;
 }
 
-export function hostBridge(): HostBridge | null {
-  return typeof window !== 'undefined' ? (window.__KORVEL_HOST__ ?? null) : null;
-}
-
-/** Asked afresh at each use: the host's bridge is either in the page from the start or never. */
-export function isDesktop(): boolean {
-  return hostBridge() !== null;
-}
-
-export function isWeb(): boolean {
-  return !isDesktop();
-}
-
-/** The platform word reported in logs and request headers. */
-export function platformWord(): string {
+function choosePlatform(): Platform {
   const bridge = hostBridge();
-  return bridge ? bridge.platform || buildSettings.desktopPlatform : 'web';
+  return bridge ? createHostPlatform(bridge) : createBrowserPlatform();
 }
+
+/** Chosen once, when the client starts. */
+export const platform: Platform = choosePlatform();

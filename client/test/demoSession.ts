@@ -2,7 +2,7 @@ import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { createPinia, setActivePinia } from 'pinia';
 import { identityClient } from '../core/identity/identityClient';
-import { testServiceOrigin } from './localService';
+import { buildSettings } from '../core/config/settings';
 
 const demo = JSON.parse(readFileSync(resolve(__dirname, '../../config/demo-organisation.json'), 'utf8')) as {
   tenants: { users: { name: string; password: string }[] }[];
@@ -32,10 +32,10 @@ export interface RecordedRequest {
 
 /** The requests the local service answered, oldest first, without the browser's CORS preflights. */
 export async function recordedRequests(): Promise<RecordedRequest[]> {
-  const { results } = (await (await fetch(`${testServiceOrigin}/__test__/requests`)).json()) as { results: RecordedRequest[] };
+  const { results } = (await (await fetch(`${buildSettings.serviceApiOrigin}/__test__/requests`)).json()) as { results: RecordedRequest[] };
   return results.filter((request) => request.method !== 'OPTIONS');
 }
 
 export async function forgetRecordedRequests(): Promise<void> {
-  await fetch(`${testServiceOrigin}/__test__/requests`, { method: 'DELETE' });
+  await fetch(`${buildSettings.serviceApiOrigin}/__test__/requests`, { method: 'DELETE' });
 }

@@ -1,6 +1,6 @@
 // Client benchmarks: the cost of one logger write in a real Chromium, the longest stretch the
-// page's main thread is blocked while those writes are stored, and the size of what the entry
-// page loads before anything else (gzip).
+// page's main thread is blocked while those writes are stored, and what the sign-in page
+// downloads before it is shown (gzip), against its budget.
 import { readFile } from 'node:fs/promises';
 import { gzipSync } from 'node:zlib';
 import { resolve, dirname } from 'node:path';
@@ -11,20 +11,32 @@ import { serveClient } from '../support/serveClient.mjs';
 const dist = resolve(dirname(fileURLToPath(import.meta.url)), '../../client/dist');
 const writes = 10000;
 
-async function initialBundle() {
-  const html = await readFile(resolve(dist, 'index.html'), 'utf8');
-  const refs = [...html.matchAll(/(?:src|href)="(\/assets\/[^"]+\.(js|css))"/g)];
-  const sizes = { js: 0, css: 0 };
-  for (const [, path, kind] of refs) sizes[kind] += gzipSync(await readFile(resolve(dist, `.${path}`))).length;
-  return sizes;
+// The budget of the sign-in page: what a first visit downloads before the page is shown.
+const signInBudgetKiB = 180;
+
+/** JavaScript and CSS (gzip) the browser fetches until the sign-in page is on screen. */
+async function signInDownload(browser) {
+  const server = await serveClient({ root: dist, port: 0 });
+  try {
+    const page = await browser.newPage();
+    const files = new Set();
+    page.on('request', (request) => {
+      const path = new URL(request.url()).pathname;
+      if (/\.(js|css)$/.test(path)) files.add(path);
+    });
+    await page.goto(`http://127.0.0.1:${server.address().port}/login`);
+    await page.getByTestId('login-card').waitFor();
+    const sizes = { js: 0, css: 0 };
+    for (const path of files) sizes[path.endsWith('.css') ? 'css' : 'js'] += gzipSync(await readFile(resolve(dist, `.${path}`))).length;
+    await page.close();
+    return { ...sizes, files: files.size };
+  } finally {
+    server.close();
+  }
 }
 
-async function loggerCost() {
+async function loggerCost(browser) {
   const server = await serveClient({ root: dist, port: 0 });
-  const browser = await chromium.launch({
-    executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update'],
-  });
   try {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
@@ -57,13 +69,30 @@ async function loggerCost() {
       return { medianUs: costs[costs.length >> 1] * 1000, longestBlockMs: longest, stored };
     }, writes);
   } finally {
-    await browser.close();
     server.close();
   }
 }
 
-const bundle = await initialBundle();
-const logger = await loggerCost();
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
+  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update'],
+});
+let bundle;
+let logger;
+try {
+  bundle = await signInDownload(browser);
+  logger = await loggerCost(browser);
+} finally {
+  await browser.close();
+}
+const signInKiB = (bundle.js + bundle.css) / 1024;
 console.log(`client: logger write, median of ${writes}: ${logger.medianUs.toFixed(1)} µs per write`);
 console.log(`client: longest main-thread block while storing them: ${logger.longestBlockMs.toFixed(1)} ms (${logger.stored} entries stored)`);
-console.log(`client: initial JavaScript ${(bundle.js / 1024).toFixed(1)} KiB gzip, initial CSS ${(bundle.css / 1024).toFixed(1)} KiB gzip`);
+console.log(
+  `client: sign-in page download ${signInKiB.toFixed(1)} KiB gzip (JavaScript ${(bundle.js / 1024).toFixed(1)} KiB, CSS ${(bundle.css / 1024).toFixed(1)} KiB, ${bundle.files} files), ` +
+    `${(signInKiB / signInBudgetKiB).toFixed(2)}× its budget of ${signInBudgetKiB} KiB`,
+);
+if (signInKiB > signInBudgetKiB) {
+  console.error(`client: the sign-in page downloads more than its budget of ${signInBudgetKiB} KiB`);
+  process.exitCode = 1;
+}

@@ -1,5 +1,9 @@
 import { expect, test, type Page } from '@playwright/test';
 import { demoUser, expectSignedInAs, openInEnglish, signOutFromMenu } from '../support/demo';
+import { originPattern, serviceOrigin, webOrigin } from '../support/localSettings';
+
+const companySignInPage = new RegExp(`^${originPattern(serviceOrigin)}/oauth2/authorize`);
+const signInPage = new RegExp(`^${originPattern(webOrigin)}/login$`);
 
 async function startCompanySignOn(page: Page, email: string): Promise<void> {
   await openInEnglish(page, '/login');
@@ -9,7 +13,7 @@ async function startCompanySignOn(page: Page, email: string): Promise<void> {
 }
 
 async function signInAtCompanyProvider(page: Page, email: string, password: string): Promise<void> {
-  await expect(page).toHaveURL(/127\.0\.0\.1:8750\/oauth2\/authorize/);
+  await expect(page).toHaveURL(companySignInPage);
   await page.getByLabel('E-mail').fill(email);
   await page.getByLabel('Password').fill(password);
   await page.getByRole('button', { name: 'Sign in' }).click();
@@ -24,7 +28,7 @@ test.describe('company sign-on', () => {
     expect(page.url()).not.toContain('code=');
 
     await signOutFromMenu(page);
-    await expect(page).toHaveURL(/127\.0\.0\.1:8080\/login$/);
+    await expect(page).toHaveURL(signInPage);
     await page.goto('/dashboard');
     await expect(page).toHaveURL(/\/login\?redirect=/);
   });
@@ -39,7 +43,7 @@ test.describe('company sign-on', () => {
     const outsider = demoUser('second.admin');
     await startCompanySignOn(page, admin.email);
     await signInAtCompanyProvider(page, outsider.email, outsider.password);
-    await expect(page).toHaveURL(/127\.0\.0\.1:8080\/login$/);
+    await expect(page).toHaveURL(signInPage);
     await expect(page.getByTestId('sso-form')).toContainText('User not registered, please contact your tenant administrator.');
   });
 });

@@ -1,7 +1,8 @@
 import { readFileSync } from 'node:fs';
 import { expect, type Page } from '@playwright/test';
+import { serviceOrigin } from './localSettings';
 
-export const serviceOrigin = 'http://127.0.0.1:8750';
+export { serviceOrigin };
 
 interface DemoUser {
   name: string;

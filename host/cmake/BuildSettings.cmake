@@ -10,6 +10,11 @@ string(JSON KORVEL_DESKTOP_ORIGIN GET "${_korvel_settings}" desktopOrigin)
 string(JSON KORVEL_MANIFEST_URL GET "${_korvel_settings}" updater manifestUrl)
 string(JSON KORVEL_PUBLIC_KEY GET "${_korvel_settings}" updater publicKey)
 string(JSON KORVEL_SIGN_IN_ORIGIN GET "${_korvel_settings}" identity hostedDomain)
+# Where the tests start the local service: the profile's own port (only local profiles have one).
+string(JSON KORVEL_LOCAL_SERVICE_PORT ERROR_VARIABLE _korvel_no_local_service GET "${_korvel_settings}" localService port)
+if(_korvel_no_local_service)
+    set(KORVEL_LOCAL_SERVICE_PORT 0)
+endif()
 
 # Without a configured key (the local profile) the build makes its own key pair, so the
 # local update feed can be signed while no secret key ever enters the repository.

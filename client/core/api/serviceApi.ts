@@ -1,12 +1,29 @@
 import axios, { AxiosError, AxiosHeaders, type AxiosInstance, type AxiosRequestConfig, type InternalAxiosRequestConfig } from 'axios';
-import * as Sentry from '@sentry/vue';
+import { withCrashReporter } from '../crashReports/crashReporter';
 import { runtimeConfig } from '../config/runtimeConfig';
 import { logger } from '../logger';
-import { navigateTo } from '../router';
-import { useUserStore } from '../session/userStore';
-import { useAppStateStore } from '../session/appStateStore';
-import { getSystemInfo } from '../../desktop/systemInfo';
-import { machineIdentity } from '../../desktop/machineIdentity';
+import { environment } from '../platform/environment';
+
+/** What the client of the service API needs from the session; connected once at start-up. */
+export interface SessionHooks {
+  /** The signed-in user's current tokens, renewed when needed; rejects when nobody is signed in. */
+  session(): Promise<{ idToken: string }>;
+  /** The tenant a request acts for when an operator works for another tenant. */
+  tenantOverride(params: unknown): string | undefined;
+  /** The session is gone and cannot be renewed. */
+  signedOut(): void;
+}
+
+let hooks: SessionHooks | null = null;
+
+export function connectSession(sessionHooks: SessionHooks): void {
+  hooks = sessionHooks;
+}
+
+function sessionHooks(): SessionHooks {
+  if (!hooks) throw new Error('The service API was used before the session was connected');
+  return hooks;
+}
 
 export function isPublicEndpoint(url: string | undefined): boolean {
   return runtimeConfig.publicEndpoints.some((endpoint) => (url ?? '').includes(endpoint));
@@ -14,9 +31,10 @@ export function isPublicEndpoint(url: string | undefined): boolean {
 
 async function addSystemHeaders(headers: AxiosHeaders): Promise<void> {
   try {
-    const [info, machineId] = await Promise.all([getSystemInfo(), machineIdentity.getMachineId()]);
-    headers.set('X-Application-Version', info.version);
-    headers.set('X-Application-Platform', info.platform);
+    const platform = environment();
+    const [version, machineId] = await Promise.all([platform.appVersion(), platform.machineId()]);
+    headers.set('X-Application-Version', version);
+    headers.set('X-Application-Platform', platform.platformWord);
     headers.set('X-Machine-ID', machineId);
   } catch (error) {
     logger.warn({ error }, 'Failed to add system headers to request');
@@ -32,34 +50,35 @@ export function overrideTenantId(role: string, selectedTenantId: string | undefi
 
 async function identify(config: InternalAxiosRequestConfig): Promise<InternalAxiosRequestConfig> {
   if (isPublicEndpoint(config.url)) return config;
-  const userStore = useUserStore();
-  let session;
+  const session = sessionHooks();
+  let tokens;
   try {
-    session = await userStore.currentSession();
+    tokens = await session.session();
   } catch (error) {
     logger.warn({ error }, 'Authentication error');
-    navigateTo('/login');
+    session.signedOut();
     throw error;
   }
   await addSystemHeaders(config.headers);
-  const override = overrideTenantId(userStore.userRole, useAppStateStore().selectedTenant?.aggregate_id, config.params);
+  const override = session.tenantOverride(config.params);
   if (override) config.headers.set('X-Override-Tenant-Id', override);
-  config.headers.set('Authorization', `Bearer ${session.idToken}`);
+  config.headers.set('Authorization', `Bearer ${tokens.idToken}`);
   return config;
 }
 
 async function recover(bare: AxiosInstance, error: unknown) {
-  Sentry.captureException(error);
+  withCrashReporter((sentry) => sentry.captureException(error));
   if (!(error instanceof AxiosError) || error.response?.status !== 401 || !error.config) throw error;
-  let session;
+  const session = sessionHooks();
+  let tokens;
   try {
-    session = await useUserStore().currentSession();
+    tokens = await session.session();
   } catch (refreshError) {
     logger.warn({ error: refreshError }, 'Token refresh error');
-    navigateTo('/login');
+    session.signedOut();
     throw refreshError;
   }
-  error.config.headers.set('Authorization', `Bearer ${session.idToken}`);
+  error.config.headers.set('Authorization', `Bearer ${tokens.idToken}`);
   return bare.request(error.config);
 }
 
@@ -71,7 +90,7 @@ export function createServiceApi(baseURL: string) {
   const client = axios.create(settings);
   const bare = axios.create(settings);
   client.interceptors.request.use(identify, (error: unknown) => {
-    Sentry.captureException(error);
+    withCrashReporter((sentry) => sentry.captureException(error));
     return Promise.reject(error);
   });
   client.interceptors.response.use((response) => response, (error: unknown) => recover(bare, error));

@@ -1,6 +1,5 @@
-import { createApp } from 'vue';
+import { createApp, type Component } from 'vue';
 import type { Pinia } from 'pinia';
-import App from '../App.vue';
 import { markStep } from './marks';
 import { logger } from '../logger';
 import { startCrashReporting } from '../plugins/crashReporting';
@@ -29,12 +28,13 @@ declare global {
  * Starts the client in its fixed order. The router comes last so that the first navigation
  * already sees the restored session.
  */
-export async function bootstrap(pinia: Pinia): Promise<void> {
+export async function bootstrap(pinia: Pinia, root: Component): Promise<void> {
   markStep('createApp');
-  const app = createApp(App);
+  const app = createApp(root);
 
   markStep('crashReporting');
-  startCrashReporting(app, logger);
+  let firstPageShown!: () => void;
+  startCrashReporting(app, logger, new Promise<void>((done) => (firstPageShown = done)));
 
   markStep('globalErrorHandler');
   initGlobalErrorHandler(app, logger);
@@ -60,6 +60,7 @@ export async function bootstrap(pinia: Pinia): Promise<void> {
   markStep('router');
   app.use(router);
   app.mount('#app');
+  void router.isReady().then(firstPageShown, firstPageShown);
   void forgetSpentSignInCode();
   logger.info('App mounted');
   window.logger = logger;

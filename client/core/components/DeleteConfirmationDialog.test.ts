@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { nextTick } from 'vue';
 import { enableAutoUnmount } from '@vue/test-utils';
 import DeleteConfirmationDialog from './DeleteConfirmationDialog.vue';
-import { mountWithPlugins } from './mountWithPlugins';
+import { mountWithPlugins } from '../../test/mountWithPlugins';
 
 enableAutoUnmount(afterEach);
 

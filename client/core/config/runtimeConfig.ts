@@ -18,4 +18,4 @@ export const runtimeConfig: Readonly<RuntimeConfig> = Object.freeze({
 });
 
 /** The version of this web build; inside the host the host's own version is reported instead. */
-export const appVersion = '1.9.4';
+export const appVersion = __KORVEL_VERSION__;

@@ -1,5 +1,6 @@
 import type { PiniaPluginContext, StateTree } from 'pinia';
-import * as Sentry from '@sentry/vue';
+import type * as Sentry from '@sentry/vue';
+import { withCrashReporter } from './crashReporter';
 import { jsonWithoutSecrets } from '../privacy/secretFields';
 
 const stores = new Map<string, () => StateTree>();
@@ -15,12 +16,12 @@ function timeOfDay(date = new Date()): string {
 export function crashReportStorePlugin({ store }: PiniaPluginContext): void {
   stores.set(store.$id, () => store.$state);
   store.$onAction(({ name, after }) => {
-    after(() => Sentry.addBreadcrumb({ category: 'action', level: 'info', message: name }));
+    after(() => withCrashReporter((sentry) => sentry.addBreadcrumb({ category: 'action', level: 'info', message: name })));
   });
 }
 
-export function attachStoreStates(): void {
-  Sentry.addEventProcessor((event, hint) => {
+export function attachStoreStates(sentry: typeof Sentry): void {
+  sentry.addEventProcessor((event, hint) => {
     const time = timeOfDay();
     hint.attachments = [
       ...(hint.attachments ?? []),

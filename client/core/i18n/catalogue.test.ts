@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createCatalogue, messages } from './catalogue';
+import { catalogueParts, mergePart } from '../../locales/messages';
 import { dayjs } from './dates';
 import { getLocale } from './languages';
 import { currentLocale, setLocale } from './setLocale';
@@ -38,6 +39,30 @@ describe('message lookup', () => {
 
   it('holds the same keys in both languages', () => {
     expect(keysOf(messages.en).sort()).toEqual(keysOf(messages.sl).sort());
+  });
+
+  const folders = [...new Set(catalogueParts.map((part) => part.folder))];
+  it.each(folders)('%s has both languages with the same keys', (folder) => {
+    const keys = (language: string) => catalogueParts.filter((part) => part.folder === folder && part.language === language).flatMap((part) => keysOf(part.tree).sort());
+    expect(keys('sl').length).toBeGreaterThan(0);
+    expect(keys('en')).toEqual(keys('sl'));
+  });
+
+  it('puts the parts of the feature folders into the catalogue', () => {
+    expect(folders).toEqual(expect.arrayContaining(['locales', 'desktop', 'invoices', 'administration/webhooks']));
+    expect(createCatalogue(messages, 'en').global.t('modules.settings.webhooks')).toBe('Webhooks');
+  });
+
+  it.each([
+    [{ a: { b: 'x' } }, { a: { b: 'y' } }, 'a.b'],
+    [{ a: 'x' }, { a: { b: 'y' } }, 'a'],
+    [{ a: { b: 'x' } }, { a: 'y' }, 'a'],
+  ])('refuses %j and %j defining %s twice', (first, second, key) => {
+    expect(() => mergePart(mergePart({}, first), second)).toThrow(`The text ${key} is defined twice`);
+  });
+
+  it('merges parts that share only groups', () => {
+    expect(mergePart(mergePart({}, { a: { b: 'x' } }), { a: { c: 'y' } })).toEqual({ a: { b: 'x', c: 'y' } });
   });
 });
 

@@ -1,14 +1,8 @@
 import { createI18n } from 'vue-i18n';
-import en from '../../locales/en.json';
-import sl from '../../locales/sl.json';
+import { messages, type MessageTree } from '../../locales/messages';
 import { getLocale, type Locale } from './languages';
 
-export type CatalogueSchema = typeof sl;
-export interface MessageTree {
-  [key: string]: string | MessageTree;
-}
-
-export const messages: Record<Locale, CatalogueSchema> = { sl, en };
+export { messages, type MessageTree };
 
 /** The last segment of a key that neither language knows: better than the raw path on screen. */
 export function lastSegment(key: string): string {

@@ -1,4 +1,4 @@
-import { platformWord } from '../../desktop/platform';
+import { platformWordOrWeb } from '../platform/environment';
 import { isLevelName, levelNameOf, levelNumbers, type LevelName } from './levels';
 import { createLogEntry, type LogFilter, type LogRecord, type StoredLogEntry } from './logEntry';
 import { LogStore } from './logStore';
@@ -46,7 +46,7 @@ export function createLogger(store: LogStore): Logger {
       level: levelNumbers[level],
       time: Date.now(),
       ...(msg === undefined ? {} : { msg }),
-      platform: platformWord(),
+      platform: platformWordOrWeb(),
       app: 'korvel-ui',
       ...prepareFields(bound),
       ...prepareFields(fields ?? {}),

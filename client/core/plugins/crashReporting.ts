@@ -1,19 +1,25 @@
 import type { App } from 'vue';
-import * as Sentry from '@sentry/vue';
 import { buildSettings } from '../config/settings';
+import { loadCrashReporter } from '../crashReports/crashReporter';
 import { createCrashReportFilter } from '../crashReports/eventFilter';
 import { attachStoreStates } from '../crashReports/storeState';
 import type { Logger } from '../logger';
 
-export function startCrashReporting(app: App, logger: Logger): void {
-  Sentry.init({
-    app,
-    dsn: buildSettings.crashReports.dsn,
-    environment: 'production',
-    tracesSampleRate: 0.1,
-    attachStacktrace: true,
-    integrations: [Sentry.browserTracingIntegration()],
-    beforeSend: createCrashReportFilter(logger),
-  });
-  attachStoreStates();
+/**
+ * Starts the crash reporter in the background once the first page is shown; until it has
+ * loaded, the logger alone records failures.
+ */
+export function startCrashReporting(app: App, logger: Logger, firstPageShown: Promise<unknown>): void {
+  loadCrashReporter(firstPageShown, (sentry) => {
+    sentry.init({
+      app,
+      dsn: buildSettings.crashReports.dsn,
+      environment: 'production',
+      tracesSampleRate: 0.1,
+      attachStacktrace: true,
+      integrations: [sentry.browserTracingIntegration()],
+      beforeSend: createCrashReportFilter(logger),
+    });
+    attachStoreStates(sentry);
+  }).catch((error: unknown) => logger.error({ error }, 'Crash reporting could not start'));
 }

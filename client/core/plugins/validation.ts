@@ -15,8 +15,8 @@ export function installValidation(): void {
   }
   configure({
     generateMessage: localize({
-      sl: { messages: { ...messages.sl.validation_messages } },
-      en: { messages: { _default: englishGenericMessage, ...messages.en.validation_messages } },
+      sl: { messages: { ...(messages.sl.validation_messages as Record<string, string>) } },
+      en: { messages: { _default: englishGenericMessage, ...(messages.en.validation_messages as Record<string, string>) } },
     }),
   });
 }

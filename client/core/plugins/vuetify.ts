@@ -1,4 +1,9 @@
-import 'vuetify/styles';
+// The toolkit's stylesheet in its parts; the build leaves the screen-size variants out of the
+// utilities (build/screenSizeUtilities.ts).
+import 'vuetify/styles/layers';
+import 'vuetify/styles/core';
+import 'vuetify/styles/colors';
+import 'vuetify/styles/utilities';
 import { createVuetify } from 'vuetify';
 import { aliases, mdi } from 'vuetify/iconsets/mdi-svg';
 import { en, sl } from 'vuetify/locale';

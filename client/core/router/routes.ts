@@ -1,5 +1,6 @@
 import type { RouteRecordRaw } from 'vue-router';
 import type { Role } from '../permissions/roles';
+import { collectFeatureRoutes, type FeatureRoutes } from './featureRoutes';
 
 declare module 'vue-router' {
   interface RouteMeta {
@@ -10,12 +11,17 @@ declare module 'vue-router' {
     hidden?: boolean;
     title?: string;
     icon?: string;
+    order?: number;
   }
 }
 
-const placeholder = () => import('../pages/PlaceholderPage.vue');
-
 const signedOutPage = { requiresAuth: false, hidden: true };
+
+// Each feature folder brings its own pages: a new folder with a `routes.ts` needs no change here.
+const features = Object.values(
+  import.meta.glob<FeatureRoutes>(['../../*/routes.ts', '../../administration/*/routes.ts', '!../../core/**'], { eager: true, import: 'routes' }),
+);
+const { pages, settings } = collectFeatureRoutes(features);
 
 /** Every page of the client with who may open it; pages load on their first use. */
 export const routes: RouteRecordRaw[] = [
@@ -47,72 +53,12 @@ export const routes: RouteRecordRaw[] = [
     component: () => import('../layout/DefaultAuthenticated.vue'),
     meta: { hidden: true },
     children: [
-      {
-        path: 'dashboard',
-        name: 'Dashboard',
-        component: () => import('../pages/DashboardPlaceholder.vue'),
-        meta: { role: 'BU_READ_ONLY_USER', hidden: false, title: 'layout.default_authenticated.dashboard', icon: '$viewDashboard' },
-      },
-      { path: 'dashboard/:aggregate_id', name: 'dashboard_with_id', component: () => import('../pages/DashboardPlaceholder.vue'), meta: { role: 'BU_READ_ONLY_USER', hidden: true } },
-      {
-        path: 'history',
-        name: 'History',
-        component: placeholder,
-        meta: { role: 'BU_READ_ONLY_USER', hidden: false, title: 'layout.default_authenticated.history', icon: '$history' },
-      },
-      { path: 'history/:aggregate_id?', name: 'HistoryWithAggregateId', component: placeholder, meta: { role: 'BU_READ_ONLY_USER', hidden: true } },
-      {
-        path: 'document-splitting',
-        name: 'DocumentSplitting',
-        component: placeholder,
-        meta: { role: 'BU_READ_ONLY_USER', hidden: false, title: 'layout.default_authenticated.documentSplitting', icon: '$split' },
-      },
-      {
-        path: 'tenants',
-        name: 'TenantPage',
-        component: placeholder,
-        meta: { role: 'ADMIN', hidden: true },
-        children: [{ path: ':aggregate_id/:action?', name: 'TenantActionsWrapper', component: placeholder, meta: { role: 'ADMIN', hidden: true } }],
-      },
-      { path: 'analytics', name: 'Usage', component: placeholder, meta: { role: 'TENANT_ADMIN', hidden: true, title: 'layout.default_authenticated.analytics', icon: '$chartLine' } },
+      ...pages,
       {
         path: 'settings',
         component: () => import('../layout/SettingsView.vue'),
         meta: { hidden: true, title: 'layout.default_authenticated.settings', icon: '$settings' },
-        children: [
-          { path: '', name: 'general', component: placeholder, meta: { role: 'TENANT_ADMIN', title: 'modules.settings.general', icon: '$settings' } },
-          { path: 'tenant', name: 'tenant', component: placeholder, meta: { role: 'TENANT_ADMIN', title: 'modules.settings.tenant', icon: '$tenantSettings' } },
-          {
-            path: 'users',
-            name: 'user_management',
-            component: placeholder,
-            meta: { role: 'TENANT_ADMIN', title: 'modules.settings.user_management', icon: '$userManagement' },
-            children: [{ path: ':aggregate_id', name: 'user_management_by_id', component: placeholder, meta: { role: 'TENANT_ADMIN' } }],
-          },
-          {
-            path: 'business-units',
-            name: 'business_units',
-            component: placeholder,
-            meta: { role: 'BU_ADMIN', title: 'layout.default_authenticated.businessUnitEditor', icon: '$briefcaseEdit' },
-            children: [
-              { path: ':aggregate_id', name: 'business_unit_with_id', component: () => import('../deepLinks/BusinessUnitLinkPage.vue'), meta: { role: 'BU_ADMIN' } },
-            ],
-          },
-          {
-            path: 'api-keys',
-            name: 'api_keys',
-            component: placeholder,
-            meta: { role: 'TENANT_ADMIN', developerMode: true, title: 'modules.settings.api_keys', icon: '$apiKeySettings' },
-            children: [{ path: ':aggregate_id', name: 'api_key_with_id', component: placeholder, meta: { role: 'TENANT_ADMIN' } }],
-          },
-          {
-            path: 'webhooks',
-            name: 'webhooks',
-            component: placeholder,
-            meta: { role: 'TENANT_ADMIN', developerMode: true, title: 'modules.settings.webhooks', icon: '$webhook' },
-            children: [{ path: ':aggregate_id/:action?', name: 'webhook_with_id', component: placeholder, meta: { role: 'TENANT_ADMIN' } }],
-          },
-        ],
+        children: settings,
       },
     ],
   },

@@ -1,4 +1,4 @@
-import * as Sentry from '@sentry/vue';
+import { withCrashReporter } from '../crashReports/crashReporter';
 import { logger } from '../logger';
 import { isNoSignedInUser } from '../identity/identityError';
 import { useUserStore } from './userStore';
@@ -8,18 +8,20 @@ import { useBusinessUnitStore } from '../organisation/businessUnitStore';
 import { permissionLayer } from '../permissions/permissionLayer';
 import { localeStorageKey } from '../i18n/languages';
 import { setLocale } from '../i18n/setLocale';
-import { machineIdentity } from '../../desktop/machineIdentity';
-import { getSystemInfo } from '../../desktop/systemInfo';
+import { environment } from '../platform/environment';
 
 async function identifyForCrashReports(user: { name: string; email: string }, tenant: { name: string; aggregate_id: string }) {
   const base = { id: user.name, email: user.email, tenant: tenant.name, tenant_id: tenant.aggregate_id };
   try {
-    const [machineId, system] = await Promise.all([machineIdentity.getMachineId(), getSystemInfo()]);
-    Sentry.setUser({ ...base, machine_id: machineId });
-    Sentry.setContext('system', { platform: system.platform, version: system.version });
+    const platform = environment();
+    const [machineId, version] = await Promise.all([platform.machineId(), platform.appVersion()]);
+    withCrashReporter((sentry) => {
+      sentry.setUser({ ...base, machine_id: machineId });
+      sentry.setContext('system', { platform: platform.platformWord, version });
+    });
   } catch (error) {
     console.warn('Crash reports will not carry the machine id:', error);
-    Sentry.setUser(base);
+    withCrashReporter((sentry) => sentry.setUser(base));
   }
 }
 
@@ -31,13 +33,24 @@ function storedLocale(): string | null {
   }
 }
 
+let running: Promise<void> | null = null;
+
 /**
  * The start-up run of the session: restores whoever was signed in and loads their organisation
  * before the first navigation. It never fails; the navigation guard decides where a user lands.
+ * A call while a run is under way joins that run: a hosted sign-in finishing during the
+ * client's start announces itself while the start-up's own run is loading the same session.
  */
-export async function initService(): Promise<void> {
+export function initService(): Promise<void> {
+  running ??= loadSession().finally(() => {
+    running = null;
+  });
+  return running;
+}
+
+async function loadSession(): Promise<void> {
   try {
-    await machineIdentity.initialize();
+    await environment().machineId();
     const userStore = useUserStore();
     await userStore.currentSession();
     const appState = useAppStateStore();

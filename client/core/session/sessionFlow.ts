@@ -1,16 +1,16 @@
 import { ref } from 'vue';
-import * as Sentry from '@sentry/vue';
+import { withCrashReporter } from '../crashReports/crashReporter';
 import { authChannel } from '../identity/authEvents';
 import { identityClient } from '../identity/identityClient';
 import { router } from '../router';
 import { resetAllStores } from '../stores/storeContainer';
-import { serviceApi } from '../api/serviceApi';
 import { showSnackbarMessage } from '../snackbar/useSnackbar';
 import { permissionLayer } from '../permissions/permissionLayer';
 import { initService } from './initService';
 import { useAppStateStore } from './appStateStore';
 import { useBusinessUnitStore } from '../organisation/businessUnitStore';
 import type { Tenant } from '../organisation/tenant';
+import { getSignOnProvider } from '../organisation/organisationService';
 
 /** Set from the sign-in announcement until the dashboard is shown; the sign-in page shows an overlay meanwhile. */
 export const signingIn = ref(false);
@@ -41,7 +41,7 @@ export function listenToAuthEvents(): void {
 export async function signOut(): Promise<void> {
   resetAllStores();
   await identityClient.signOut();
-  Sentry.setUser(null);
+  withCrashReporter((sentry) => sentry.setUser(null));
 }
 
 /** The layout's "Sign out": the page area shows nothing of the old session while it runs. */
@@ -57,7 +57,7 @@ export async function signOutFromLayout(): Promise<void> {
 
 /** Company sign-on: the service names the user's identity provider, the pool's pages do the rest. */
 export async function providerSignIn(email: string): Promise<void> {
-  const { provider } = await serviceApi.get<{ provider: string }>('tenant/provider-login', { params: { email } });
+  const { provider } = await getSignOnProvider(email);
   await identityClient.signInWithRedirect(provider);
 }
 

@@ -1,16 +1,8 @@
 import { computed, ref } from 'vue';
-import { serviceApi } from '../api/serviceApi';
+import { lookUpSlovenianVatId } from './vatRegisterService';
 import { t } from '../i18n/catalogue';
 import { logger } from '../logger';
 import { isLookedUpInRegister, parseVatNumber } from './vatNumber';
-
-interface VatRegisterAnswer {
-  is_valid: boolean;
-  name?: string;
-  address?: string;
-  city?: string;
-  postal_code?: string;
-}
 
 /** What a form may fill in from the register for a valid number. */
 export interface VatCompany {
@@ -45,9 +37,7 @@ export function useVatValidation() {
 
     validatingVat.value = true;
     try {
-      const answer = await serviceApi.get<VatRegisterAnswer>('/users/validate-vat-id', {
-        params: { vat_id: vatNumber.digits, country_code: 'SI' },
-      });
+      const answer = await lookUpSlovenianVatId(vatNumber.digits);
       if (check !== latestCheck) return undefined;
       if (!answer.is_valid) {
         warningKey.value = `${prefix}.vat_id_not_found`;

@@ -1,6 +1,6 @@
 import { reactive } from 'vue';
 import { logger } from '../../core/logger';
-import { checkForUpdate, downloadAndInstall, relaunchHost, type UpdateDescriptor } from '../hostOperations';
+import { platform, type UpdateDescriptor } from '../platform';
 
 export const hourlyCheckMs = 3_600_000;
 
@@ -44,7 +44,7 @@ export function createUpdateService() {
 
   async function check(mode: CheckMode): Promise<boolean> {
     try {
-      const update = await checkForUpdate();
+      const update = await platform.checkForUpdate();
       if (!update) return false;
       state.availableUpdate = update;
       if (mode === 'background') showSnackbar(update.version);
@@ -78,8 +78,8 @@ export function createUpdateService() {
     state.dialogState.errorUpdating = false;
     state.snackbarState.isVisible = false;
     try {
-      await downloadAndInstall(update.rid, () => undefined);
-      await relaunchHost();
+      await platform.downloadAndInstall(update.rid, () => undefined);
+      await platform.relaunch();
     } catch (error) {
       logger.error({ error }, 'Update failed:');
       state.dialogState.isUpdating = false;

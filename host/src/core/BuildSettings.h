@@ -12,6 +12,8 @@ struct BuildSettings {
     QString publicKeyBase64;
     /// Origin of the user pool's hosted sign-in pages.
     QString signInOrigin;
+    /// The application's version (client/package.json).
+    QString version;
 };
 
 /// Defined by a source file generated for each executable.

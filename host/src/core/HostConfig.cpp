@@ -4,6 +4,7 @@ namespace korvel {
 
 Expected<HostConfig> HostConfig::build(const BuildSettings& settings) {
     HostConfig config;
+    config.version = settings.version;
     config.profile = settings.profile;
     config.clientOrigin = QUrl(settings.desktopOrigin, QUrl::StrictMode);
     if (!config.clientOrigin.isValid() || config.clientOrigin.scheme().isEmpty() ||

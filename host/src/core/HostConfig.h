@@ -34,7 +34,7 @@ struct UpdaterConfig {
 struct HostConfig {
     QString identifier = QStringLiteral("com.Silvanor.korvel.morva");
     QString productName = QStringLiteral("Korvel");
-    QString version = QStringLiteral("1.9.4");
+    QString version;
     QString entryPage = QStringLiteral("/index.html");
     QString profile;
     QUrl clientOrigin;

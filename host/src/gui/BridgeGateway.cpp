@@ -3,6 +3,8 @@
 #include "BridgeFeature.h"
 #include "Logger.h"
 
+#include <stdexcept>
+
 namespace korvel {
 
 BridgeGateway::BridgeGateway(QString windowLabel, PermissionSet permissions,
@@ -11,7 +13,13 @@ BridgeGateway::BridgeGateway(QString windowLabel, PermissionSet permissions,
       m_callerTrusted(std::move(callerTrusted)) {}
 
 void BridgeGateway::addFeature(BridgeFeature* feature) {
-    for (const QString& operation : feature->operations()) {
+    const QStringList operations = feature->operations();
+    for (const QString& operation : operations) {
+        if (m_owners.contains(operation)) {
+            throw std::logic_error("two bridge features handle " + operation.toStdString());
+        }
+    }
+    for (const QString& operation : operations) {
         m_owners.insert(operation, feature);
     }
 }

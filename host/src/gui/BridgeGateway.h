@@ -20,6 +20,8 @@ public:
     BridgeGateway(QString windowLabel, PermissionSet permissions,
                   std::function<bool()> callerTrusted, QObject* parent = nullptr);
 
+    /// Throws std::logic_error when another feature already handles one of its operations:
+    /// which of the two would answer would otherwise depend on the order of registration.
     void addFeature(BridgeFeature* feature);
 
     Q_INVOKABLE void invoke(int callId, const QString& operation, const QJsonObject& args,

@@ -18,7 +18,7 @@
 namespace {
 
 // The real host, built for the local profile, talks to the local service on its fixed port.
-const QString kService = QStringLiteral("http://127.0.0.1:8750");
+const QString kService = QStringLiteral("http://127.0.0.1:%1").arg(KORVEL_LOCAL_SERVICE_PORT);
 
 QJsonDocument getJson(const QString& url) {
     QNetworkAccessManager network;
@@ -53,8 +53,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(releases.isValid() && home.isValid());
         service.setProgram(QStringLiteral(KORVEL_SERVICE_BINARY));
-        service.setArguments({"--config", KORVEL_REPO_ROOT "/config/local.json", "--port", "8750",
-                              "--memory", "--test-endpoints", "--demo-file",
+        service.setArguments({"--config", KORVEL_REPO_ROOT "/config/local.json", "--port",
+                              QString::number(KORVEL_LOCAL_SERVICE_PORT), "--memory",
+                              "--test-endpoints", "--demo-file",
                               KORVEL_REPO_ROOT "/config/demo-organisation.json", "--releases-dir",
                               releases.path()});
         service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -62,7 +63,7 @@ protected:
         ASSERT_TRUE(service.waitForStarted());
         ASSERT_TRUE(
             waitUntil([&] { return getJson(kService + "/__test__/requests").isObject(); }, 20000))
-            << "the local service did not answer on port 8750";
+            << "the local service did not answer on " << kService.toStdString();
     }
     void TearDown() override {
         service.terminate();
@@ -182,7 +183,7 @@ TEST_F(DesktopSession, SignsInAndTellsTheServiceWhichDesktopIsCalling) {
     EXPECT_FALSE(platform.isEmpty());
     EXPECT_NE(platform, "web");
     EXPECT_EQ(tenantMe["X-Application-Platform"].toString(), platform);
-    EXPECT_EQ(tenantMe["X-Application-Version"].toString(), "1.9.4");
+    EXPECT_EQ(tenantMe["X-Application-Version"].toString(), KORVEL_VERSION);
     EXPECT_FALSE(machineId.isEmpty());
     EXPECT_EQ(tenantMe["X-Machine-ID"].toString(), machineId);
 
@@ -216,7 +217,7 @@ TEST_F(DesktopSession, ShowsTheUpdateDialogWhenTheFeedOffersANewerVersion) {
 }
 
 TEST_F(DesktopSession, ShowsNoUpdateWhenTheFeedOffersTheRunningVersion) {
-    offerUpdate("1.9.4");
+    offerUpdate(KORVEL_VERSION);
     HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
     ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]')")))
         << host.output().toStdString();

@@ -21,7 +21,8 @@ TEST(EmbeddedClient, BootsInTheHostWithoutScriptErrors) {
         },
         20000));
     EXPECT_EQ(host.eval("location.origin").toString(), "korvel://app");
-    EXPECT_EQ(host.eval("window.__KORVEL_HOST__.invoke('readAppVersion', {})").toString(), "1.9.4");
+    EXPECT_EQ(host.eval("window.__KORVEL_HOST__.invoke('readAppVersion', {})").toString(),
+              KORVEL_VERSION);
     EXPECT_TRUE(host.windowVisible());
     const QString output = host.output();
     EXPECT_FALSE(output.contains("Uncaught")) << output.toStdString();

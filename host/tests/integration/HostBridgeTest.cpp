@@ -33,55 +33,17 @@ protected:
 };
 
 TEST_F(HostBridgeTest, GrantedOperationsAnswerAndOthersReject) {
-    EXPECT_EQ(call("readAppVersion")[QLatin1String("value")].toString(), "1.9.4");
+    EXPECT_EQ(call("readAppVersion")[QLatin1String("value")].toString(), KORVEL_VERSION);
     EXPECT_EQ(call("getMachineUid")[QLatin1String("value")][QLatin1String("id")].toString().size(),
               36);
-    EXPECT_EQ(
-        call("joinPath", "{paths: ['/srv', 'izvoz', 'a.xml']}")[QLatin1String("value")].toString(),
-        "/srv/izvoz/a.xml");
 
-    for (const char* refused : {"setWindowSize", "writeFile", "deleteLater", "invoke"}) {
-        const QJsonObject answer = call(refused, "{width: 10}");
+    // The host has these features, but the client does not call them, so window main may not.
+    for (const char* refused : {"setWindowSize", "writeFile", "deleteLater", "invoke", "joinPath",
+                                "pathExists", "downloadToFile", "confirmDialog", "exitHost"}) {
+        const QJsonObject answer = call(refused, "{path: '/tmp'}");
         EXPECT_FALSE(answer["ok"].toBool()) << refused;
         EXPECT_EQ(answer["error"].toString(),
                   QStringLiteral("%1 is not allowed in window main").arg(refused));
-    }
-    EXPECT_EQ(call("pathExists", "{path: 42}")[QLatin1String("error")].toString(),
-              "argument 'path' must be a string");
-}
-
-TEST_F(HostBridgeTest, FileQueriesAcceptOnlyLocalPaths) {
-    QDir(home.path()).mkpath("izvoz/2025");
-    QFile(home.filePath("izvoz/racun.xml")).open(QIODevice::WriteOnly);
-    const QString folder = home.filePath("izvoz");
-
-    EXPECT_EQ(
-        call("pathExists", QStringLiteral("{path: '%1'}").arg(folder))[QLatin1String("value")],
-        true);
-    EXPECT_EQ(
-        call("pathExists",
-             QStringLiteral("{path: 'file://%1/racun.xml'}").arg(folder))[QLatin1String("value")],
-        true);
-    EXPECT_EQ(call("pathExists",
-                   QStringLiteral("{path: '%1/none.xml'}").arg(folder))[QLatin1String("value")],
-              false);
-    const QJsonArray entries =
-        call("readDirectory",
-             QStringLiteral("{path: 'file://%1'}").arg(folder))[QLatin1String("value")]
-            .toArray();
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0][QLatin1String("name")].toString(), "2025");
-    EXPECT_EQ(entries[0][QLatin1String("isDirectory")].toBool(), true);
-    EXPECT_EQ(entries[1][QLatin1String("name")].toString(), "racun.xml");
-
-    for (const char* operation : {"pathExists", "readDirectory"}) {
-        EXPECT_EQ(call(operation, "{path: 'https://korvel.example/x'}")[QLatin1String("error")]
-                      .toString(),
-                  "Must be a file URL.");
-        EXPECT_EQ(call(operation,
-                       QStringLiteral("{path: '%1/../../etc'}").arg(folder))[QLatin1String("error")]
-                      .toString(),
-                  "Path traversal is not allowed.");
     }
 }
 
@@ -148,68 +110,40 @@ TEST_F(HostBridgeTest, FramesPopupsAndDevicePermissionsGetNothing) {
     EXPECT_TRUE(host.openedExternally().isEmpty());
 }
 
-TEST_F(HostBridgeTest, ConfirmIsANativeDialogThatAnswersAsynchronously) {
+// The web engine's own confirm: a native question that answers with a boolean, never a
+// promise (which any `if` would take for yes).
+TEST_F(HostBridgeTest, ConfirmIsTheEnginesOwnNativeQuestion) {
     struct Case {
         const char* key;
         bool answer;
     };
     for (const Case c : {Case{"Return", true}, Case{"Escape", false}}) {
-        host.eval("window.__answer = window.confirm('Delete the invoice?'); 1");
+        host.eval("window.__answer = undefined; setTimeout(() => { window.__answer = "
+                  "window.confirm('Delete the invoice?'); }); 1");
         QString dialog;
         ASSERT_TRUE(waitUntil(
             [&] {
-                dialog = runTool("xdotool", {"search", "--onlyvisible", "--name", "^Korvel$"});
+                dialog = runTool("xdotool", {"search", "--onlyvisible", "--name", "Confirm"});
                 return !dialog.isEmpty();
             },
             5000));
-        runTool("xdotool", {"key", "--window", dialog.section('\n', 0, 0), c.key});
+        // The page waits inside confirm() until the question is answered, so nothing is asked
+        // of it before the dialog has gone; a key sent before the dialog takes input is resent.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const QString open =
+                    runTool("xdotool", {"search", "--onlyvisible", "--name", "Confirm"});
+                if (open.isEmpty()) {
+                    return true;
+                }
+                runTool("xdotool", {"key", "--window", open.section('\n', 0, 0), c.key});
+                return false;
+            },
+            10000))
+            << c.key;
+        ASSERT_EQ(host.eval("typeof window.__answer").toString(), "boolean") << c.key;
         EXPECT_EQ(host.eval("window.__answer").toBool(), c.answer) << c.key;
     }
-}
-
-TEST_F(HostBridgeTest, DownloadWritesTheFileAndReportsProgress) {
-    TestHttpServer service;
-    QByteArray invoice;
-    for (int i = 0; invoice.size() < 300000; ++i) {
-        invoice += QByteArray::number(i) + ',';
-    }
-    service.set("/export/racun.xml", {200, invoice, "application/xml"});
-    const QString target = home.filePath("izvoz/racun.xml");
-    QDir(home.path()).mkpath("izvoz");
-
-    const QJsonObject answer = host.eval(QStringLiteral(R"((async () => {
-            const events = [];
-            await window.__KORVEL_HOST__.invoke('downloadToFile', {id: 7, url: '%1', filePath: '%2',
-                headers: {}, onProgress: p => events.push(p)});
-            return {events};
-        })().catch(e => ({error: e.message})))")
-                                             .arg(service.url("/export/racun.xml"), target))
-                                   .toObject();
-    ASSERT_FALSE(answer.contains("error")) << answer["error"].toString().toStdString();
-    QFile file(target);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), invoice);
-    const QJsonArray events = answer["events"].toArray();
-    ASSERT_FALSE(events.isEmpty());
-    EXPECT_EQ(events.last()[QLatin1String("id")].toInt(), 7);
-    EXPECT_EQ(events.last()[QLatin1String("progress")].toInteger(), invoice.size());
-    EXPECT_EQ(events.last()[QLatin1String("total")].toInteger(), invoice.size());
-
-    // Failures change nothing.
-    const QString missingFolder = home.filePath("gone/racun.xml");
-    EXPECT_TRUE(call("downloadToFile", QStringLiteral("{id: 1, url: '%1', filePath: '%2'}")
-                                           .arg(service.url("/export/racun.xml"),
-                                                missingFolder))[QLatin1String("error")]
-                    .toString()
-                    .startsWith("Cannot write"));
-    EXPECT_FALSE(QFile::exists(missingFolder));
-    const QString notThere = home.filePath("izvoz/none.xml");
-    EXPECT_FALSE(
-        call("downloadToFile", QStringLiteral("{id: 2, url: '%1', filePath: '%2'}")
-                                   .arg(service.url("/missing"), notThere))[QLatin1String("ok")]
-            .toBool());
-    EXPECT_FALSE(QFile::exists(notThere));
-    EXPECT_EQ(QDir(home.filePath("izvoz")).entryList(QDir::Files), QStringList{"racun.xml"});
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST(HostUpdate, InstallsFromTheLocalFeedOnlyWhenTheSignatureVerifies) {
              {200, manifestFor(feed, otherKey.sign(kPackage, "version:2.0.0"))});
     QJsonObject refused = host.eval(kUpdate).toObject();
     EXPECT_EQ(refused["update"][QLatin1String("version")].toString(), "2.0.0");
-    EXPECT_EQ(refused["update"][QLatin1String("currentVersion")].toString(), "1.9.4");
+    EXPECT_EQ(refused["update"][QLatin1String("currentVersion")].toString(), KORVEL_VERSION);
     EXPECT_EQ(refused["update"][QLatin1String("body")].toString(), "Hitrejši izvoz");
     EXPECT_TRUE(refused["error"].toString().contains("another key"))
         << refused["error"].toString().toStdString();

@@ -41,7 +41,7 @@ TEST_F(HostWindowTest, ShowsTheEmbeddedClientOnItsOwnSecureOrigin) {
 
     QFile log(home.filePath(".local/share/com.Silvanor.korvel.morva/logs/Korvel.log"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(log.readAll().contains("][korvel][INFO] Korvel 1.9.4 starting"));
+    EXPECT_TRUE(log.readAll().contains("][korvel][INFO] Korvel " KORVEL_VERSION " starting"));
 }
 
 TEST_F(HostWindowTest, CloseHidesAndTheTrayBringsBackTheSamePage) {

@@ -15,9 +15,9 @@
 
 namespace korvel {
 
-// A granted operation without a handler would fail at run time; a handler that is not
-// granted is dead code the page can never reach.
-TEST(BridgeFeatures, HandleExactlyTheGrantedOperations) {
+// A granted operation without a handler would fail at run time. Features may handle more than
+// window main is granted: the grant follows what the client calls, not what the host can do.
+TEST(BridgeFeatures, HandleEveryGrantedOperationOnce) {
     QNetworkAccessManager network;
     const HostConfig config;
     const AppInfoBridge app(config);
@@ -36,7 +36,9 @@ TEST(BridgeFeatures, HandleExactlyTheGrantedOperations) {
             handled.insert(operation);
         }
     }
-    EXPECT_EQ(handled, PermissionSet::mainWindow().operations(QStringLiteral("main")));
+    const QSet<QString> granted = PermissionSet::mainWindow().operations(QStringLiteral("main"));
+    EXPECT_FALSE(granted.isEmpty());
+    EXPECT_TRUE(handled.contains(granted)) << "a granted operation has no handler";
 }
 
 TEST(MachineBridge, IdIsStableAndSpecificToTheApplication) {

@@ -13,12 +13,12 @@ TEST(HostConfig, BuildsFromTheSettingsOfTheBuild) {
     const QString signIn = QStringLiteral("http://127.0.0.1:8750");
     const QString remoteSignIn = QStringLiteral("https://auth.korvel.example");
 
-    const auto local = HostConfig::build({"local", "korvel://app", manifest, key, signIn});
+    const auto local = HostConfig::build({"local", "korvel://app", manifest, key, signIn, "2.0.1"});
     ASSERT_TRUE(local.ok()) << local.error().message.toStdString();
     EXPECT_EQ(local.value().clientOrigin, QUrl("korvel://app"));
     EXPECT_EQ(local.value().updater.manifestUrl, QUrl(manifest));
     EXPECT_TRUE(local.value().updater.loopbackHttpAllowed);
-    EXPECT_EQ(local.value().version, "1.9.4");
+    EXPECT_EQ(local.value().version, "2.0.1");
     EXPECT_EQ(local.value().window.title, "Korvel Application");
     EXPECT_EQ(local.value().signInOrigin, QUrl(signIn));
     EXPECT_FALSE(HostConfig::build({"production", "korvel://app", manifest, key, remoteSignIn})

@@ -6,13 +6,12 @@ namespace korvel {
 
 TEST(PermissionSet, MainWindowGrantsTheClientsOperationsAndNothingElse) {
     const PermissionSet set = PermissionSet::mainWindow();
-    for (const char* operation :
-         {"readAppVersion", "getMachineUid", "downloadToFile", "joinPath", "pathExists",
-          "readDirectory", "openDialog", "openExternal", "checkForUpdate", "downloadAndInstall",
-          "relaunchHost", "closeResource"}) {
+    for (const char* operation : {"readAppVersion", "getMachineUid", "openExternal",
+                                  "checkForUpdate", "downloadAndInstall", "relaunchHost"}) {
         EXPECT_TRUE(set.allows("main", operation)) << operation;
     }
-    for (const char* operation : {"setWindowSize", "writeFile", "execute", "", "READAPPVERSION"}) {
+    for (const char* operation : {"setWindowSize", "writeFile", "execute", "", "READAPPVERSION",
+                                  "pathExists", "downloadToFile", "exitHost"}) {
         EXPECT_FALSE(set.allows("main", operation)) << operation;
     }
     EXPECT_FALSE(set.allows("popup", "readAppVersion"));

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 import { enableAutoUnmount, flushPromises } from '@vue/test-utils';
 import SimpleTextInput from './SimpleTextInput.vue';
-import { mountWithPlugins } from '../mountWithPlugins';
+import { mountWithPlugins } from '../../../test/mountWithPlugins';
 
 enableAutoUnmount(afterEach);
 

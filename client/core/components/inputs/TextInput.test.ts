@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { enableAutoUnmount } from '@vue/test-utils';
 import TextInput from './TextInput.vue';
 import { typedFieldValue } from './fieldValue';
-import { mountWithPlugins } from '../mountWithPlugins';
+import { mountWithPlugins } from '../../../test/mountWithPlugins';
 
 enableAutoUnmount(afterEach);
 

@@ -1,14 +1,12 @@
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { nextTick } from 'vue';
 import { enableAutoUnmount } from '@vue/test-utils';
 import DateInput from './DateInput.vue';
 import NumberInput from './NumberInput.vue';
 import { typedFieldValue } from './fieldValue';
-import { mountWithPlugins } from '../mountWithPlugins';
+import { mountWithPlugins } from '../../../test/mountWithPlugins';
 
 enableAutoUnmount(afterEach);
-
-const pause = (ms: number) => new Promise((done) => setTimeout(done, ms));
 
 describe('amount field', () => {
   it('masks while typing in Slovenian and stores the plain number on leaving', async () => {
@@ -60,7 +58,10 @@ describe('amount field', () => {
 });
 
 describe('date field', () => {
+  afterEach(() => vi.useRealTimers());
+
   it('stores only the last of quickly typed texts, converted, once typing pauses', async () => {
+    vi.useFakeTimers();
     const wrapper = mountWithPlugins(DateInput, {
       props: { name: 'due_date', modelValue: [], additionRefDate: [typedFieldValue('2025-03-01', '01.03.2025')] },
     });
@@ -69,7 +70,9 @@ describe('date field', () => {
     await input.setValue('+3');
     await input.setValue('+30');
     expect(wrapper.emitted('update:modelValue')).toBeUndefined();
-    await pause(400);
+    await vi.advanceTimersByTimeAsync(299);
+    expect(wrapper.emitted('update:modelValue')).toBeUndefined();
+    await vi.advanceTimersByTimeAsync(1);
     await nextTick();
     expect(wrapper.emitted('update:modelValue')).toEqual([[[typedFieldValue('2025-03-31', '31.03.2025')]]]);
   });

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { enableAutoUnmount } from '@vue/test-utils';
 import CustomTableFooter from './CustomTableFooter.vue';
 import type { PageRequest } from './keySetPager';
-import { mountWithPlugins } from '../mountWithPlugins';
+import { mountWithPlugins } from '../../../test/mountWithPlugins';
 
 enableAutoUnmount(afterEach);
 

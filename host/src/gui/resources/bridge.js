@@ -55,14 +55,6 @@
         writable: false,
     });
 
-    // Native dialogs instead of the page's own; confirm answers with a promise.
-    window.alert = function (message) {
-        invoke('messageDialog', { message: String(message === undefined ? '' : message) });
-    };
-    window.confirm = function (message) {
-        return invoke('confirmDialog', { message: String(message === undefined ? '' : message) });
-    };
-
     // Links meant for a new window go to the system's default handler.
     window.addEventListener('DOMContentLoaded', function () {
         document.addEventListener('click', function (event) {

@@ -1,8 +1,8 @@
 import { mount, type ComponentMountingOptions } from '@vue/test-utils';
 import type { Component } from 'vue';
-import { catalogue } from '../i18n/catalogue';
-import { installValidation } from '../plugins/validation';
-import { vuetify } from '../plugins/vuetify';
+import { catalogue } from '../core/i18n/catalogue';
+import { installValidation } from '../core/plugins/validation';
+import { vuetify } from '../core/plugins/vuetify';
 
 // jsdom has no layout observer; the toolkit only needs it to exist.
 globalThis.ResizeObserver ??= class {
