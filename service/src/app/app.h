@@ -5,6 +5,7 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace korvel::app {
@@ -22,6 +23,7 @@ public:
     void stop();
     int port() const { return port_; }
     const service::Settings& settings() const { return settings_; }
+    Services& services() { return *services_; }
 
 private:
     void add_cross_origin_rules();
@@ -34,6 +36,8 @@ private:
     std::unique_ptr<service::SecretBox> secrets_;
     service::Outbox outbox_;
     std::unique_ptr<service::Context> context_;
+    std::filesystem::path files_dir_;
+    bool temporary_files_ = false;
     std::unique_ptr<Services> services_;
     httplib::Server server_;
 };

@@ -5,6 +5,7 @@
 #include "service/hosted_sign_in_service.h"
 #include "service/identity_service.h"
 #include "service/minimax_service.h"
+#include "service/received_invoice_service.h"
 #include "service/registration_service.h"
 #include "service/tenant_service.h"
 #include "service/user_service.h"
@@ -41,6 +42,8 @@ struct Services {
     service::BusinessUnitService business_units;
     service::UserService users;
     service::MinimaxService minimax;
+    // Made by the App once the data folder and the port are known.
+    std::unique_ptr<service::ReceivedInvoiceService> received_invoices;
     RequestRecorder recorder;
 };
 

@@ -11,6 +11,7 @@ void add_public_routes(httplib::Server& server, app::Services& services);
 void add_tenant_routes(httplib::Server& server, app::Services& services);
 void add_business_unit_routes(httplib::Server& server, app::Services& services);
 void add_user_routes(httplib::Server& server, app::Services& services);
+void add_received_invoice_routes(httplib::Server& server, app::Services& services);
 void add_diagnostics_routes(httplib::Server& server, app::Services& services);
 void add_test_routes(httplib::Server& server, app::Services& services);
 

@@ -385,6 +385,11 @@ std::string format_hundredths(Hundredths value) {
     return text;
 }
 
+std::string confirmed_value(const json& details, const std::string& datum) {
+    const json fields = details.is_object() ? details.value("fields", json::array()) : json::array();
+    return lookup(values_by_name(fields), datum);
+}
+
 EslogInvoice eslog_from_confirmed(const json& details, bool is_proforma, const Party& buyer) {
     const json fields = details.is_object() ? details.value("fields", json::array()) : json::array();
     const auto values = values_by_name(fields);

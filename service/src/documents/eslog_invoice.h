@@ -60,6 +60,10 @@ struct EslogInvoice {
 EslogInvoice eslog_from_confirmed(const nlohmann::json& details, bool is_proforma,
                                   const Party& buyer);
 
+// The first value of a datum ("supplier_vat_id", "invoice_number", "supplier_name", ...) in
+// `details`, under whichever name the review layout gave it; empty when it has none.
+std::string confirmed_value(const nlohmann::json& details, const std::string& datum);
+
 // The e-SLOG 2.0 XML of the invoice, checked against the official schema. Throws DocumentError
 // (InvalidData) with the reason when the data cannot make a valid document.
 std::string write_eslog(const EslogInvoice& invoice);

@@ -51,6 +51,34 @@ int pdf_page_count(std::string_view pdf) {
     return static_cast<int>(pages);
 }
 
+namespace {
+
+std::string written(QPDF& document) {
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = std::unique_ptr<Buffer>(writer.getBuffer());
+    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+}
+
+} // namespace
+
+std::string cut_pdf(std::string_view pdf, int first, int last) {
+    auto source = open_pdf(pdf, "document");
+    const auto pages = QPDFPageDocumentHelper(*source).getAllPages();
+    if (first < 0 || last < first || last >= static_cast<int>(pages.size())) {
+        throw unreadable("The document has no pages " + std::to_string(first + 1) + " to " +
+                         std::to_string(last + 1) + ".");
+    }
+    QPDF part;
+    part.emptyPDF();
+    QPDFPageDocumentHelper target(part);
+    for (int i = first; i <= last; ++i) {
+        target.addPage(pages[i], false);
+    }
+    return written(part);
+}
+
 std::string merge_pdfs(const std::vector<std::string>& pdfs) {
     QPDF merged;
     merged.emptyPDF();
@@ -63,11 +91,7 @@ std::string merge_pdfs(const std::vector<std::string>& pdfs) {
             target.addPage(page, false);
         }
     }
-    QPDFWriter writer(merged);
-    writer.setOutputMemory();
-    writer.write();
-    auto buffer = std::unique_ptr<Buffer>(writer.getBuffer());
-    return {reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize()};
+    return written(merged);
 }
 
 } // namespace korvel::documents

@@ -10,6 +10,9 @@ namespace korvel::documents {
 // password or has no pages.
 int pdf_page_count(std::string_view pdf);
 
+// Pages `first` to `last` (0-based, inclusive) of `pdf` as a PDF of their own.
+std::string cut_pdf(std::string_view pdf, int first, int last);
+
 // One PDF with every page of `pdfs`, in order.
 std::string merge_pdfs(const std::vector<std::string>& pdfs);
 

@@ -7,6 +7,7 @@
 #include "service/configuration.h"
 #include "service/paging.h"
 #include "store/business_unit_store.h"
+#include "store/received_invoice_store.h"
 #include "store/outside_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
@@ -63,8 +64,8 @@ json BusinessUnitService::list(const Caller& caller, bool count_waiting_review,
         return list_answer(units, page, [&](const BusinessUnit& unit) {
             json record = to_json(unit);
             if (count_waiting_review) {
-                // No invoice has been received yet in this version of the service.
-                record["number_invoices_waiting_review"] = 0;
+                record["number_invoices_waiting_review"] = store::received_invoice_store::count_in_unit(
+                    c, unit.aggregate_id, {"WAITING_REVIEW", "IN_REVIEW"});
             }
             return record;
         });
