@@ -97,8 +97,9 @@ int App::bind() {
         options_.memory ? std::nullopt : std::optional(options_.data_dir / "token-signing-key.pem"),
         settings_.origin + "/" + settings_.user_pool_id, settings_.client_id);
     context_ = std::make_unique<service::Context>(
-        service::Context{*db_, *tokens_, *secrets_, settings_, outbox_});
-    services_ = std::make_unique<Services>(*context_);
+        service::Context{*db_, *tokens_, *secrets_, settings_});
+    standins_ = std::make_unique<standins::StandIns>(*context_);
+    services_ = std::make_unique<service::Services>(*context_, standins_->outside());
     service::DocumentSettings documents;
     documents.files = files_dir_ / "documents";
     documents.outbox = files_dir_ / "outbox";
@@ -141,35 +142,25 @@ int App::bind() {
         log::info("Request", {{"method", req.method}, {"path", req.path}, {"status", res.status}});
     });
     add_cross_origin_rules();
-    controller::add_identity_routes(server_, *services_);
+    standins::add_routes(server_, *standins_, options_.test_endpoints);
     controller::add_public_routes(server_, *services_);
     // Before the tenant routes: tenant/waiting-export would otherwise read as tenant/<id>.
     controller::add_received_invoice_routes(server_, *services_);
+    controller::add_minimax_routes(server_, *services_);
     controller::add_tenant_routes(server_, *services_);
     controller::add_business_unit_routes(server_, *services_);
     controller::add_user_routes(server_, *services_);
     controller::add_diagnostics_routes(server_, *services_);
     if (options_.test_endpoints) {
-        controller::add_test_routes(server_, *services_);
+        controller::add_test_routes(server_, *services_, recorder_);
     }
-    std::filesystem::create_directories(settings_.releases_dir);
-    server_.set_mount_point("/download/releases", settings_.releases_dir.string());
     return port_;
 }
 
 void App::add_cross_origin_rules() {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (options_.test_endpoints && req.path.rfind("/api/", 0) == 0) {
-            nlohmann::json entry = {{"method", req.method},
-                                    {"path", req.path},
-                                    {"authorization", req.has_header("Authorization")}};
-            for (const char* header : {"X-Application-Version", "X-Application-Platform",
-                                       "X-Machine-ID", "X-Override-Tenant-Id"}) {
-                entry[header] = req.has_header(header)
-                                    ? nlohmann::json(req.get_header_value(header))
-                                    : nlohmann::json();
-            }
-            services_->recorder.record(std::move(entry));
+            recorder_.record(req);
         }
         const std::string origin = req.get_header_value("Origin");
         const auto& allowed = settings_.cors_origins;

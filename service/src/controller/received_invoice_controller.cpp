@@ -60,7 +60,7 @@ store::InvoiceFilter filter_of(const httplib::Request& req) {
 
 } // namespace
 
-void add_received_invoice_routes(httplib::Server& server, app::Services& s) {
+void add_received_invoice_routes(httplib::Server& server, service::Services& s) {
     auto& invoices = *s.received_invoices;
     const std::string one = std::string("/api/received-invoices/") + id_segment;
 

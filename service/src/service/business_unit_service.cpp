@@ -8,7 +8,6 @@
 #include "service/paging.h"
 #include "store/business_unit_store.h"
 #include "store/received_invoice_store.h"
-#include "store/outside_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
 
@@ -142,7 +141,7 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body
         }
         const auto tenant = store::tenant_store::find(c, u.tenant_id);
         const auto organisation =
-            store::outside_store::minimax_organisation(c, std::stoll(u.ident));
+            minimax_.organisation(std::stoll(u.ident));
         const std::string account = tenant && tenant->import_configuration.is_object()
                                         ? tenant->import_configuration.value("username", "")
                                         : "";

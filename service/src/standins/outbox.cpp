@@ -1,8 +1,8 @@
 #include "core/clock.h"
 #include "core/log.h"
-#include "service/context.h"
+#include "standins/outbox.h"
 
-namespace korvel::service {
+namespace korvel::standins {
 
 void Outbox::send(const std::string& to, const std::string& kind, const std::string& secret) {
     log::info("Mail sent", {{"to", to}, {"kind", kind}, {"code", secret}});
@@ -18,4 +18,4 @@ nlohmann::json Outbox::messages() const {
     return messages_;
 }
 
-} // namespace korvel::service
+} // namespace korvel::standins

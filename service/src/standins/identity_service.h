@@ -1,15 +1,20 @@
 #pragma once
 
 #include "service/context.h"
+#include "service/outside_systems.h"
+#include "standins/outbox.h"
 #include "store/records.h"
 
-namespace korvel::service {
+namespace korvel::standins {
+
+using service::Context;
+using nlohmann::json;
 
 // The user-pool operations the client calls, in the pool's own JSON protocol.
 // Failures throw IdentityError with the pool's exception names.
-class IdentityService {
+class IdentityService : public service::UserPool {
 public:
-    explicit IdentityService(Context& context) : context_(context) {}
+    IdentityService(Context& context, Outbox& outbox) : context_(context), outbox_(outbox) {}
 
     json call(const std::string& operation, const json& request);
 
@@ -24,11 +29,11 @@ public:
     Tokens renew(const std::string& refresh_token);
     void revoke(const std::string& refresh_token);
 
-    enum class CodeCheck { accepted, mismatch, expired, too_many_attempts };
     // Codes are single use and die after five wrong tries.
     CodeCheck check_code(store::Connection& c, const std::string& user_id,
-                         const std::string& purpose, const std::string& code);
-    void send_code(store::Connection& c, const store::User& user, const std::string& purpose);
+                         const std::string& purpose, const std::string& code) override;
+    void send_code(store::Connection& c, const store::User& user,
+                   const std::string& purpose) override;
 
     static constexpr int token_lifetime_s = 3600;
 
@@ -48,6 +53,7 @@ private:
     void check_client(const json& request) const;
 
     Context& context_;
+    Outbox& outbox_;
 };
 
-} // namespace korvel::service
+} // namespace korvel::standins

@@ -1,4 +1,4 @@
-#include "service/hosted_sign_in_service.h"
+#include "standins/hosted_sign_in_service.h"
 
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -14,7 +14,9 @@
 #include <regex>
 #include <sstream>
 
-namespace korvel::service {
+namespace korvel::standins {
+
+namespace password = service::password;
 
 using store::Connection;
 namespace ids = store::identity_store;
@@ -277,4 +279,4 @@ HostedSignInService::Answer HostedSignInService::logout(const Params& query) con
     return redirect(logout_uri);
 }
 
-} // namespace korvel::service
+} // namespace korvel::standins

@@ -1,4 +1,4 @@
-#include "service/identity_service.h"
+#include "standins/identity_service.h"
 
 #include "core/clock.h"
 #include "core/crypto.h"
@@ -7,7 +7,9 @@
 #include "store/identity_store.h"
 #include "store/user_store.h"
 
-namespace korvel::service {
+namespace korvel::standins {
+
+namespace password = service::password;
 
 using store::AccountStatus;
 using store::Connection;
@@ -347,7 +349,7 @@ std::string IdentityService::access_token(const User& user, const std::string& o
                                  {"username", user.name}});
 }
 
-IdentityService::CodeCheck IdentityService::check_code(Connection& c, const std::string& user_id,
+service::UserPool::CodeCheck IdentityService::check_code(Connection& c, const std::string& user_id,
                                                        const std::string& purpose,
                                                        const std::string& code) {
     const auto stored = ids::code(c, user_id, purpose);
@@ -374,7 +376,7 @@ void IdentityService::send_code(Connection& c, const User& user, const std::stri
     const std::int64_t lifetime = purpose == "reset_password" ? 3600 : 24 * 3600;
     ids::put_code(c, user.aggregate_id, purpose, crypto::sha256_hex(user.aggregate_id + ":" + code),
                   clock::now_s() + lifetime);
-    context_.outbox.send(user.email, purpose, code);
+    outbox_.send(user.email, purpose, code);
 }
 
-} // namespace korvel::service
+} // namespace korvel::standins
