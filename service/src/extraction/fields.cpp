@@ -143,6 +143,15 @@ private:
 
     bool is_label(const Phrase& p) const { return !best_label(p).group.empty(); }
 
+    // Whether a text is nothing but a label (so not a value).
+    static bool label_words_all(const std::string& text, const LabelMatch& m) {
+        size_t words = 1;
+        for (char c : text)
+            if (c == ' ')
+                ++words;
+        return m.words >= words;
+    }
+
     // Texts that may hold a label's value, with the score of their position: the rest of the
     // label's phrase, the phrases right of it, the phrase below it.
     std::vector<std::pair<Located, double>> value_places(const Spot& s, size_t label_n) const {
@@ -163,20 +172,39 @@ private:
             out.emplace_back(whole(line.phrases[i]), score);
             score -= 0.25;
         }
-        // Below: the next line or the one after, in the label's column.
+        // Below: the next line or the one after, in the label's column, which reaches to the
+        // next phrase of the label's line.
         const int tall = std::max(p.box.height, 20);
+        const int column_left = p.box.x - tall;
+        const int column_right =
+            s.index + 1 < line.phrases.size() ? line.phrases[s.index + 1].box.x : s.page->width;
         for (size_t l = s.line + 1; l < s.page->lines.size() && l <= s.line + 2; ++l) {
             const auto& below = s.page->lines[l];
             if (below.box.y - (p.box.y + p.box.height) > tall * 3)
                 break;
-            for (const auto& q : below.phrases) {
-                const int left = std::max(q.box.x, p.box.x);
-                const int right = std::min(q.box.x + q.box.width, p.box.x + p.box.width);
-                if (right - left > 0 && !is_label(q)) {
-                    out.emplace_back(whole(q), l == s.line + 1 ? 0.9 : 0.75);
-                    break;
+            Located value;
+            int last_right = -1;
+            for (const auto& q : below.phrases)
+                for (const auto& w : q.words) {
+                    const int centre = w.x + w.width / 2;
+                    if (w.x < column_left || centre >= column_right)
+                        continue;
+                    if (last_right >= 0 && w.x - last_right > w.height * 11 / 10)
+                        break;
+                    if (!value.text.empty())
+                        value.text += ' ';
+                    value.text += w.text;
+                    value.box = unite(value.box, Box{w.x, w.y, w.width, w.height, p.box.page});
+                    last_right = w.x + w.width;
                 }
-            }
+            if (value.text.empty())
+                continue;
+            const auto as_phrase_label =
+                best_label(Phrase{value.text, fold(value.text), value.box, 1, {}});
+            if (!as_phrase_label.group.empty() && label_words_all(value.text, as_phrase_label))
+                continue;
+            out.emplace_back(value, l == s.line + 1 ? 0.9 : 0.75);
+            break;
         }
         return out;
     }
