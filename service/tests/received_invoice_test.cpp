@@ -157,7 +157,17 @@ TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview
         EXPECT_EQ(invoice["source"]["type"], "UPLOAD");
         EXPECT_EQ(invoice["source"]["uploaded_by"], "bu.user@demo.korvel.example");
         EXPECT_EQ(invoice["extraction_failed"], false);
-        if (c.pages > 0) {
+        if (c.pages == 0) {
+            // The engine reads an electronic invoice exactly.
+            EXPECT_EQ(invoice["recognition_type"].get<std::string>().rfind("eslog", 0), 0u) << invoice["recognition_type"];
+            std::string number;
+            for (const auto& field : invoice["received_details"]["fields"]) {
+                if (field["name"] == "invoice_number" && !field["values"].empty()) {
+                    number = field["values"][0].value("value", "");
+                }
+            }
+            EXPECT_EQ(number, "TOSL110");
+        } else {
             const auto file = fetch(invoice["file"]);
             ASSERT_EQ(file.status, 200);
             EXPECT_EQ(pdf_pages(file.text), c.pages);

@@ -1,5 +1,7 @@
 #include "app/app.h"
 
+#include "service/engine_extraction.h"
+
 #include "app/demo_seed.h"
 #include "controller/controllers.h"
 #include "controller/http.h"
@@ -110,7 +112,7 @@ int App::bind() {
         *context_, documents,
         options_.memory ? documents::FileAddressSigner::ephemeral()
                         : documents::FileAddressSigner::from_data_folder(options_.data_dir),
-        std::make_unique<service::EmptyExtraction>());
+        std::make_unique<service::EngineExtraction>(KORVEL_EXTRACT_BINARY, 2));
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
         log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}});
     }

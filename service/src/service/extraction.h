@@ -21,19 +21,12 @@ struct ExtractedDocument {
 class Extraction {
 public:
     virtual ~Extraction() = default;
-    // `document` is the file as received (a PDF, an image or an e-SLOG XML). A batch may give
-    // several documents, a single submission gives one. Throws std::runtime_error with the
-    // reason when nothing can be extracted.
+    // `document` is the file as received (a PDF, an image or an e-SLOG XML); the result names its
+    // fields as the review layout of `document_type_name` does. A batch may give several
+    // documents, a single submission gives one. Throws std::runtime_error with the reason when
+    // nothing can be extracted.
     virtual std::vector<ExtractedDocument> extract(std::string_view document, std::string_view file_name,
-                                                   int pages, bool batch) = 0;
-};
-
-// Stands in for the engine until it is wired: every field present and not found, one document
-// per file, so the road from submission to export runs end to end.
-class EmptyExtraction : public Extraction {
-public:
-    std::vector<ExtractedDocument> extract(std::string_view document, std::string_view file_name,
-                                           int pages, bool batch) override;
+                                                   bool batch, const std::string& document_type_name) = 0;
 };
 
 } // namespace korvel::service

@@ -349,7 +349,9 @@ struct ReceivedInvoiceService::Road {
                 pdf = bytes;
                 invoice->file_key = invoice->original_key;
             }
-            documents = extraction->extract(bytes, invoice->original_file_name, type.pages, invoice->batch);
+            const std::string type_name = context.db.read(
+                [&](Connection& c) { return flow_of(c, invoice->business_unit_id).document_type_name; });
+            documents = extraction->extract(bytes, invoice->original_file_name, invoice->batch, type_name);
             if (documents.empty()) {
                 failure = "No document was found in the file.";
             }
