@@ -603,3 +603,19 @@ TEST_F(ReceivedInvoiceTest, ListsPageByKeyAndFilter) {
     EXPECT_EQ(server->api("GET", "received-invoices?status=LOST", tokens["tenant.admin"]).status, 400);
     EXPECT_EQ(server->api("GET", "received-invoices?from_date=01.02.2024", tokens["tenant.admin"]).status, 400);
 }
+
+TEST_F(ReceivedInvoiceTest, TheDemoOrganisationStartsWithDocumentsWaitingForReview) {
+    settle();
+    const auto page = server->api("GET", "business-units/" + units["eslog"] + "/waiting-review?limit=1000", tokens["bu.user"]).body;
+    std::map<std::string, json> by_name;
+    for (const auto& invoice : page["results"]) {
+        by_name[invoice["s3_location"]["original_file_name"]] = invoice;
+    }
+    for (const char* name : {"Dobavitelj 2025-0042.pdf", "Elektro marec.pdf", "Tiskarna 77.pdf"}) {
+        ASSERT_TRUE(by_name.count(name)) << name;
+        const json invoice = record(by_name[name]["aggregate_id"]);
+        EXPECT_EQ(invoice["status"], "WAITING_REVIEW") << name;
+        EXPECT_EQ(pdf_pages(fetch(invoice["file"]).text), 1) << name;
+    }
+    EXPECT_EQ(by_name["Elektro marec.pdf"]["source"]["type"], "EMAIL");
+}

@@ -2,6 +2,7 @@
 
 #include "service/engine_extraction.h"
 
+#include "app/demo_documents.h"
 #include "app/demo_seed.h"
 #include "controller/controllers.h"
 #include "controller/http.h"
@@ -114,7 +115,8 @@ int App::bind() {
                         : documents::FileAddressSigner::from_data_folder(options_.data_dir),
         std::make_unique<service::EngineExtraction>(KORVEL_EXTRACT_BINARY, 2));
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
-        log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}});
+        const int documents = add_demo_documents(*context_, *services_->received_invoices, options_.demo_file);
+        log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}, {"documents", documents}});
     }
 
     const int threads = options_.threads;

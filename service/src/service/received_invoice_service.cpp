@@ -17,6 +17,7 @@
 #include "store/tenant_store.h"
 
 #include <condition_variable>
+#include <functional>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -293,6 +294,48 @@ struct ReceivedInvoiceService::Road {
             record["text_blocks"] = r.text_blocks.is_null() ? json::array() : r.text_blocks;
         }
         return record;
+    }
+
+    // Stores the bytes (synced before the record names them), records the document CREATED with
+    // its event and queues it. `earlier` may answer instead, inside the same transaction (an
+    // idempotent resubmission). Returns the answer as JSON text.
+    std::string record(const std::string& tenant_id, const std::string& unit_id, std::string bytes,
+                       const std::string& file_name, bool batch, json source, const std::string& by,
+                       const std::function<std::optional<json>(Connection&, const json&)>& earlier) {
+        documents::FileType type{};
+        try {
+            type = documents::identify_file(bytes);
+        } catch (const documents::DocumentError& error) {
+            throw refusal_of(error);
+        }
+        ReceivedInvoice invoice;
+        invoice.aggregate_id = crypto::uuid4();
+        invoice.tenant_id = tenant_id;
+        invoice.business_unit_id = unit_id;
+        invoice.original_file_name = file_name;
+        invoice.original_media_type = std::string(documents::media_type(type.kind));
+        invoice.original_key = files.put(bytes);
+        invoice.batch = batch;
+        invoice.created_at = invoice.updated_at = now_text();
+        source["created_at"] = invoice.created_at;
+        invoice.source = std::move(source);
+        bytes = std::string();
+
+        const json answer = {{"aggregate_id", invoice.aggregate_id}, {"status", "CREATED"}};
+        const json stored = context.db.write([&](Connection& c) {
+            if (earlier) {
+                if (auto previous = earlier(c, answer)) {
+                    return *previous;
+                }
+            }
+            invoices::insert(c, invoice);
+            event(c, invoice, "ReceivedInvoiceCreated", by, {{"file_name", file_name}, {"source", invoice.source}});
+            return answer;
+        });
+        if (stored == answer) {
+            queue.push(invoice.aggregate_id);
+        }
+        return stored.dump();
     }
 
     // --- processing -----------------------------------------------------------------------
@@ -618,49 +661,29 @@ json ReceivedInvoiceService::submit(const Caller& caller, const std::string& bod
             throw ApiError(400, "BUSINESS_UNIT_INACTIVE", "The business unit is not active.");
         }
     });
-    documents::FileType type{};
-    try {
-        type = documents::identify_file(bytes);
-    } catch (const documents::DocumentError& error) {
-        throw refusal_of(error);
-    }
+    const std::string answer = r.record(caller.tenant_id, unit_id, std::move(bytes), file_name, batch,
+                     {{"type", "UPLOAD"}, {"user_id", user_id}, {"uploaded_by", caller.user.email},
+                      {"from_email", nullptr}, {"subject", nullptr}},
+                     caller.user.email, [&](Connection& c, const json& answer) -> std::optional<json> {
+                         if (!idempotency_key) {
+                             return std::nullopt;
+                         }
+                         if (const auto earlier = invoices::submission(c, user_id, *idempotency_key)) {
+                             return json::parse(earlier->second);  // a parallel twin committed first
+                         }
+                         invoices::remember_submission(c, user_id, *idempotency_key, request_hash, answer.dump(),
+                                                       now_text());
+                         return std::nullopt;
+                     });
+    return json::parse(answer);
+}
 
-    ReceivedInvoice invoice;
-    invoice.aggregate_id = crypto::uuid4();
-    invoice.tenant_id = caller.tenant_id;
-    invoice.business_unit_id = unit_id;
-    invoice.original_file_name = file_name;
-    invoice.original_media_type = std::string(documents::media_type(type.kind));
-    invoice.original_key = r.files.put(bytes);  // on disk and synced before the record names it
-    invoice.batch = batch;
-    invoice.created_at = invoice.updated_at = now_text();
-    invoice.source = {{"type", "UPLOAD"},
-                      {"user_id", user_id},
-                      {"uploaded_by", caller.user.email},
-                      {"from_email", nullptr},
-                      {"subject", nullptr},
-                      {"created_at", invoice.created_at}};
-    bytes.clear();
-    bytes.shrink_to_fit();
-
-    const json answer = {{"aggregate_id", invoice.aggregate_id}, {"status", "CREATED"}};
-    const json stored = r.context.db.write([&](Connection& c) {
-        if (idempotency_key) {
-            if (const auto earlier = invoices::submission(c, user_id, *idempotency_key)) {
-                return json::parse(earlier->second);  // a parallel twin committed first
-            }
-            invoices::remember_submission(c, user_id, *idempotency_key, request_hash, answer.dump(),
-                                          invoice.created_at);
-        }
-        invoices::insert(c, invoice);
-        r.event(c, invoice, "ReceivedInvoiceCreated", caller.user.email,
-                {{"file_name", file_name}, {"source", invoice.source}});
-        return answer;
-    });
-    if (stored == answer) {
-        r.queue.push(invoice.aggregate_id);
-    }
-    return stored;
+std::string ReceivedInvoiceService::receive(const std::string& tenant_id, const std::string& unit_id,
+                                            const std::string& bytes, const std::string& file_name,
+                                            const json& source) {
+    const std::string answer = road_->record(tenant_id, unit_id, bytes, documents::safe_file_name(file_name), false,
+                                             source, "system", nullptr);
+    return json::parse(answer)["aggregate_id"];
 }
 
 json ReceivedInvoiceService::get(const Caller& caller, const std::string& id, bool put_in_review) {

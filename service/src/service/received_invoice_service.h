@@ -43,6 +43,11 @@ public:
     nlohmann::json submit(const Caller& caller, const std::string& body, bool batch,
                           const std::optional<std::string>& idempotency_key);
 
+    // Takes a document that arrived by another road than the API (the demo documents): stored,
+    // recorded CREATED and queued like a submission. Returns its id.
+    std::string receive(const std::string& tenant_id, const std::string& unit_id, const std::string& bytes,
+                        const std::string& file_name, const nlohmann::json& source);
+
     nlohmann::json get(const Caller& caller, const std::string& id, bool put_in_review);
     void confirm(const Caller& caller, const std::string& id, const nlohmann::json& body);
     void reject(const Caller& caller, const std::string& id);
