@@ -15,6 +15,9 @@ std::string image_file(int format, int width, int height, int dpi);
 // A TIFF with one frame per size, each stating `dpi`.
 std::string multipage_tiff(const std::vector<std::pair<int, int>>& sizes, int dpi);
 
+// Standard Base64, as the client sends files.
+std::string base64(const std::string& bytes);
+
 // `pdf` encrypted with a user password.
 std::string password_pdf(const std::string& pdf);
 
