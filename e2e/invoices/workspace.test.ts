@@ -49,14 +49,11 @@ async function itemNamed(page: Page, name: string) {
 test.describe('the invoice workspace', () => {
   test.setTimeout(180_000);
 
-  test('takes dropped scans and PDFs, lists them, and keeps a second reviewer off a held document', async ({ browser }) => {
+  test('takes a dropped text PDF, JPEG scan and 3-page TIFF and lists each once it is extracted', async ({ browser }) => {
     const run = Date.now().toString(36);
     const documents = [textPdfDocument(`racun-${run}.pdf`, `${run}-1`), jpegScan(`sken-${run}.jpg`, `${run}-2`), threePageTiff(`sken-${run}.tif`, `${run}-3`)];
     const clerk = await signedIn(browser, 'bu.user');
-    await expect(clerk.getByTestId('select-invoice')).toBeVisible();
     await chooseUnit(clerk);
-    await clerk.screenshot({ path: 'test-results/workspace-empty.png' });
-
     await dropOnWindow(clerk, documents);
     await expect(clerk.getByTestId('drop-overlay')).toBeHidden();
     for (const document of documents) {
@@ -64,14 +61,23 @@ test.describe('the invoice workspace', () => {
     }
     for (const document of documents) await itemNamed(clerk, document.name);
     await clerk.screenshot({ path: 'test-results/workspace-list.png' });
+  });
 
-    const pdf = await itemNamed(clerk, documents[0].name);
-    await pdf.click();
+  test('keeps a second reviewer off a held document, lets a read-only user read it, and gives the lock back', async ({ browser }) => {
+    const clerk = await signedIn(browser, 'bu.user');
+    await expect(clerk.getByTestId('select-invoice')).toBeVisible();
+    await chooseUnit(clerk);
+    const items = clerk.locator('[data-list-item]');
+    await expect(items.first()).toBeVisible();
+    const [firstName, secondName] = (await items.locator('.v-list-item-title').allTextContents()).map((name) => name.trim());
+    await clerk.screenshot({ path: 'test-results/workspace-empty.png' });
+
+    await items.filter({ hasText: firstName }).click();
     await expect(clerk).toHaveURL(/\/dashboard\/[0-9a-f-]{36}$/);
     const address = new URL(clerk.url()).pathname;
-    await expect(clerk.getByTestId('open-document-name')).toHaveText(documents[0].name);
+    await expect(clerk.getByTestId('open-document-name')).toHaveText(firstName);
     await expect(clerk.getByTestId('open-document-status')).toHaveText(either('V pregledu', 'In review'));
-    await expect(clerk.locator('[data-list-item]', { hasText: documents[0].name })).toHaveCount(0);
+    await expect(items.filter({ hasText: firstName })).toHaveCount(0);
     await clerk.screenshot({ path: 'test-results/workspace-open.png' });
 
     const second = await signedIn(browser, 'bu.admin');
@@ -82,14 +88,15 @@ test.describe('the invoice workspace', () => {
 
     const reader = await signedIn(browser, 'bu.readonly');
     await reader.goto(address);
-    await expect(reader.getByTestId('open-document-name')).toHaveText(documents[0].name);
+    await expect(reader.getByTestId('open-document-name')).toHaveText(firstName);
     await expect(reader).toHaveURL(new RegExp(`${address}$`));
 
-    // Opening another document gives the lock back, so the second reviewer gets the first one now.
-    await (await itemNamed(clerk, documents[1].name)).click();
-    await expect(clerk.getByTestId('open-document-name')).toHaveText(documents[1].name);
+    // Opening another document gives the first lock back, so the second reviewer gets it now.
+    await items.filter({ hasText: secondName }).click();
+    await expect(clerk.getByTestId('open-document-name')).toHaveText(secondName);
     await second.goto(address);
-    await expect(second.getByTestId('open-document-name')).toHaveText(documents[0].name);
+    await expect(second.getByTestId('open-document-name')).toHaveText(firstName);
+    await expect(second.getByTestId('open-document-status')).toHaveText(either('V pregledu', 'In review'));
   });
 
   test('names refused files in their messages and sends nothing', async ({ browser }) => {
