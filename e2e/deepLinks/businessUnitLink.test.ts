@@ -18,7 +18,7 @@ test.describe('a business unit opened from its address', () => {
     await signInWithPassword(page, user.name, user.password);
     await expectSignedInAs(page, user.email);
     // The workspace asks a user of several units to choose one.
-    await expect(page.getByTestId('business-unit-select')).toContainText('Izberite poslovno enoto');
+    await expect(page.getByTestId('business-unit-select').locator('input')).toHaveAttribute('placeholder', 'Izberite poslovno enoto');
 
     await page.goto(`/settings/business-units/${second.aggregate_id}`);
     await expect(page.getByTestId('selected-business-unit')).toHaveText(second.name);
