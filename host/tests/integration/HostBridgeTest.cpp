@@ -28,6 +28,20 @@ protected:
         return host.eval(invoke(operation, args)).toObject();
     }
 
+    // Clicks the middle of an element with the pointer, as the user would.
+    void clickElement(const char* id) {
+        const QJsonArray point =
+            host.eval(QStringLiteral("(() => { const r = document.getElementById('%1')"
+                                     ".getBoundingClientRect(); return [Math.round(r.x + "
+                                     "r.width / 2), Math.round(r.y + r.height / 2)]; })()")
+                          .arg(QLatin1String(id)))
+                .toArray();
+        ASSERT_EQ(point.size(), 2) << id;
+        runTool("xdotool",
+                {"mousemove", "--window", host.windowId(), QString::number(point[0].toInt()),
+                 QString::number(point[1].toInt()), "click", "1"});
+    }
+
     QTemporaryDir home;
     HostProcess host{home.path()};
 };
@@ -69,10 +83,9 @@ TEST_F(HostBridgeTest, FileQueriesAcceptOnlyLocalPaths) {
         call("readDirectory",
              QStringLiteral("{path: 'file://%1'}").arg(folder))[QLatin1String("value")]
             .toArray();
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0][QLatin1String("name")].toString(), "2025");
-    EXPECT_EQ(entries[0][QLatin1String("isDirectory")].toBool(), true);
-    EXPECT_EQ(entries[1][QLatin1String("name")].toString(), "racun.xml");
+    // Names only: what an export needs to choose a free name, nothing to survey the disk with.
+    EXPECT_EQ(entries,
+              QJsonArray({QJsonObject{{"name", "2025"}}, QJsonObject{{"name", "racun.xml"}}}));
 
     for (const char* operation : {"pathExists", "readDirectory"}) {
         EXPECT_EQ(call(operation, "{path: 'https://korvel.example/x'}")[QLatin1String("error")]
@@ -85,30 +98,59 @@ TEST_F(HostBridgeTest, FileQueriesAcceptOnlyLocalPaths) {
     }
 }
 
-TEST_F(HostBridgeTest, BlankLinksGoToTheSystemHandlerAndPlainLinksNavigate) {
-    host.eval("document.getElementById('blank-link').click(); 1");
-    ASSERT_TRUE(waitUntil([this] { return !host.openedExternally().isEmpty(); }, 5000));
-    EXPECT_EQ(host.openedExternally(), QStringList{"https://example.com/help"});
+TEST_F(HostBridgeTest, OnlyTheUsersClicksAndOpenExternalReachTheSystemHandler) {
+    // A real click of the user on links that leave the client.
+    for (const char* link : {"blank-link", "away-link", "mail-link"}) {
+        clickElement(link);
+    }
+    ASSERT_TRUE(waitUntil([this] { return host.openedExternally().size() == 3; }, 5000))
+        << host.openedExternally().join(' ').toStdString();
+    EXPECT_EQ(host.openedExternally(),
+              (QStringList{"https://example.com/help", "https://example.com/away",
+                           "mailto:podpora@korvel.example"}));
     EXPECT_EQ(host.eval("location.pathname").toString(), "/index.html");
 
-    // Leaving the client's origin in the window is handed to the system as well.
-    host.eval("document.getElementById('away-link').click(); 1");
-    ASSERT_TRUE(waitUntil([this] { return host.openedExternally().size() == 2; }, 5000));
-    EXPECT_EQ(host.openedExternally().last(), "https://example.com/away");
+    // A script alone opens nothing outside, whichever way it leaves the page.
+    const char* scripted[] = {
+        "document.getElementById('blank-link').click()",
+        "document.getElementById('away-link').click()",
+        "location.href = 'https://example.com/scripted'",
+        "location.assign('mailto:someone@example.com?body=' + 'x'.repeat(100))",
+        "location.href = 'tel:+38616000000'",
+        "location.href = 'file:///etc/passwd'",
+        "window.open('https://example.com/popup')",
+    };
+    for (const char* script : scripted) {
+        host.eval(QStringLiteral("%1; 1").arg(QString::fromLatin1(script)));
+    }
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(host.openedExternally().size(), 3) << host.openedExternally().join(' ').toStdString();
     EXPECT_EQ(host.eval("location.pathname").toString(), "/index.html");
 
-    // Refused by the shell scope: neither opened nor loaded.
-    host.eval("location.href = 'file:///etc/passwd'; 1");
-    waitUntil([] { return false; }, 500);
-    EXPECT_EQ(host.openedExternally().size(), 2);
-    EXPECT_EQ(
-        call("openExternal", "{path: 'file:///etc/passwd'}")[QLatin1String("error")].toString(),
-        "Opening file:///etc/passwd is not allowed.");
+    // Asking the host is the way, within the shell scope and its length.
+    const QString longAddress = "https://example.com/" + QString(2100, 'a');
+    struct Case {
+        QString address;
+        QString error; // empty: opened
+    };
+    const Case asked[] = {
+        {"tel:+386 1 600 00 00", {}},
+        {"file:///etc/passwd", "Opening file:///etc/passwd is not allowed."},
+        {longAddress, "Opening " + longAddress.left(200) + "… is not allowed."},
+    };
+    for (const Case& c : asked) {
+        const QJsonObject answer =
+            call("openExternal", QStringLiteral("{path: '%1'}").arg(c.address));
+        EXPECT_EQ(answer["error"].toString(), c.error) << c.address.left(40).toStdString();
+    }
+    ASSERT_TRUE(waitUntil([this] { return host.openedExternally().size() == 4; }, 5000));
+    EXPECT_EQ(host.openedExternally().last(), "tel:+386%201%20600%2000%2000");
 
-    host.eval("document.getElementById('plain-link').click(); 1");
+    // A link within the client still navigates in the window, and the bridge comes along.
+    clickElement("plain-link");
     EXPECT_TRUE(waitUntil(
         [this] { return host.eval("location.pathname").toString() == "/second.html"; }, 5000));
-    EXPECT_EQ(host.openedExternally().size(), 2);
+    EXPECT_EQ(host.openedExternally().size(), 4);
     EXPECT_TRUE(waitUntil([this] { return host.eval("!!window.__KORVEL_HOST__").toBool(); }, 5000));
 }
 
@@ -167,8 +209,10 @@ TEST_F(HostBridgeTest, ConfirmIsANativeDialogThatAnswersAsynchronously) {
     }
 }
 
-TEST_F(HostBridgeTest, DownloadWritesTheFileAndReportsProgress) {
-    TestHttpServer service;
+TEST_F(HostBridgeTest, DownloadWritesANewFileFromTheServiceAndReportsProgress) {
+    // The fixture host's service is on the test feed's port.
+    TestHttpServer service(KORVEL_TEST_FEED_PORT);
+    ASSERT_TRUE(service.isListening()) << "port " << KORVEL_TEST_FEED_PORT << " is taken";
     QByteArray invoice;
     for (int i = 0; invoice.size() < 300000; ++i) {
         invoice += QByteArray::number(i) + ',';
@@ -194,22 +238,80 @@ TEST_F(HostBridgeTest, DownloadWritesTheFileAndReportsProgress) {
     EXPECT_EQ(events.last()[QLatin1String("id")].toInt(), 7);
     EXPECT_EQ(events.last()[QLatin1String("progress")].toInteger(), invoice.size());
     EXPECT_EQ(events.last()[QLatin1String("total")].toInteger(), invoice.size());
+}
 
-    // Failures change nothing.
-    const QString missingFolder = home.filePath("gone/racun.xml");
-    EXPECT_TRUE(call("downloadToFile", QStringLiteral("{id: 1, url: '%1', filePath: '%2'}")
-                                           .arg(service.url("/export/racun.xml"),
-                                                missingFolder))[QLatin1String("error")]
-                    .toString()
-                    .startsWith("Cannot write"));
-    EXPECT_FALSE(QFile::exists(missingFolder));
-    const QString notThere = home.filePath("izvoz/none.xml");
-    EXPECT_FALSE(
-        call("downloadToFile", QStringLiteral("{id: 2, url: '%1', filePath: '%2'}")
-                                   .arg(service.url("/missing"), notThere))[QLatin1String("ok")]
-            .toBool());
-    EXPECT_FALSE(QFile::exists(notThere));
-    EXPECT_EQ(QDir(home.filePath("izvoz")).entryList(QDir::Files), QStringList{"racun.xml"});
+// The page is the attacker: whatever it asks, it can only add files of the product's kinds to
+// real folders, fetched with a plain GET from the service.
+TEST_F(HostBridgeTest, DownloadsCannotOverwriteReachDevicesOrCallOtherAddresses) {
+    TestHttpServer service(KORVEL_TEST_FEED_PORT);
+    ASSERT_TRUE(service.isListening()) << "port " << KORVEL_TEST_FEED_PORT << " is taken";
+    TestHttpServer elsewhere;
+    for (TestHttpServer* server : {&service, &elsewhere}) {
+        server->set("/export/a.xml", {200, "<Invoice/>", "application/xml"});
+    }
+    service.set("/export/away.xml",
+                {302, {}, "text/plain", elsewhere.url("/export/a.xml").toUtf8()});
+    service.set("/export/broken.xml", {500, QByteArray(100000, 'x'), "text/plain"});
+
+    const QString folder = home.filePath("izvoz");
+    QDir(home.path()).mkpath("izvoz");
+    QDir(home.path()).mkpath("drugam");
+    QFile existing(home.filePath("izvoz/racun.xml"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the accountant's file");
+    existing.close();
+    ASSERT_TRUE(QFile::link(home.filePath("drugam"), home.filePath("izvoz/link")));
+    const QString good = service.url("/export/a.xml");
+
+    struct Case {
+        QString args;
+        QString error;
+    };
+    const Case cases[] = {
+        {QStringLiteral("url: '%1', filePath: '%2/racun.xml'").arg(good, folder),
+         QStringLiteral("Cannot write %1/racun.xml: a file of that name exists").arg(folder)},
+        {QStringLiteral("url: '%1', filePath: '%2/link/a.xml'").arg(good, folder),
+         QStringLiteral("Cannot write %1/link/a.xml: the folder is reached through a link")
+             .arg(folder)},
+        {QStringLiteral("url: '%1', filePath: '%2/gone/a.xml'").arg(good, folder),
+         QStringLiteral("Cannot write %1/gone/a.xml: the folder does not exist").arg(folder)},
+        {QStringLiteral("url: '%1', filePath: '%2/run.sh'").arg(good, folder),
+         "Only xml, pdf, zip files can be written."},
+        {QStringLiteral("url: '%1', filePath: '%2/.bashrc'").arg(good, home.path()),
+         "Only xml, pdf, zip files can be written."},
+        {QStringLiteral("url: '%1', filePath: '%2/NUL.xml'").arg(good, folder),
+         "Device paths are not allowed."},
+        {QStringLiteral("url: '%1', filePath: '\\\\\\\\.\\\\C:\\\\a.xml'").arg(good),
+         "Device paths are not allowed."},
+        {QStringLiteral("url: '%1', filePath: '%2/a.xml', headers: {Authorization: 'Bearer x'}")
+             .arg(good, folder),
+         "Download headers are not allowed."},
+        {QStringLiteral("url: '%1', filePath: '%2/a.xml', body: '{}'").arg(good, folder),
+         "Only GET downloads are allowed."},
+        {QStringLiteral("url: '%1', filePath: '%2/a.xml'")
+             .arg(elsewhere.url("/export/a.xml"), folder),
+         QStringLiteral("Downloading from %1 is not allowed.").arg(elsewhere.url("/export/a.xml"))},
+        {QStringLiteral("url: 'https://korvel.example/a.xml', filePath: '%1/a.xml'").arg(folder),
+         "Downloading from https://korvel.example/a.xml is not allowed."},
+        {QStringLiteral("url: '%1', filePath: '%2/a.xml'")
+             .arg(service.url("/export/away.xml"), folder),
+         QStringLiteral("redirect not allowed: %1").arg(elsewhere.url("/export/a.xml"))},
+        {QStringLiteral("url: '%1', filePath: '%2/a.xml'")
+             .arg(service.url("/export/broken.xml"), folder),
+         QStringLiteral("HTTP 500 from %1").arg(service.url("/export/broken.xml"))},
+    };
+    for (const Case& c : cases) {
+        const QJsonObject answer = call("downloadToFile", "{id: 1, " + c.args + "}");
+        EXPECT_EQ(answer["error"].toString(), c.error) << c.args.toStdString();
+    }
+    // Nothing was written, nothing half-written was left, and no other address was called.
+    QFile kept(home.filePath("izvoz/racun.xml"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the accountant's file");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"link", "racun.xml"}));
+    EXPECT_TRUE(QDir(home.filePath("drugam")).isEmpty());
+    EXPECT_EQ(elsewhere.hits("/export/a.xml"), 0);
 }
 
 } // namespace
