@@ -3,7 +3,7 @@ import vue from '@vitejs/plugin-vue';
 import vuetify from 'vite-plugin-vuetify';
 import legacy from '@vitejs/plugin-legacy';
 import { readBuildSettings, testServiceSettings } from './build/settings.ts';
-import { contentSecurityPolicyPlugin, type PolicySettings } from './build/contentSecurityPolicy.ts';
+import { contentSecurityPolicyPlugin } from './build/contentSecurityPolicy.ts';
 
 // The desktop host's web engine is Chromium 102: the syntax target keeps the output parseable
 // there and the modern polyfills add the few newer built-ins the libraries call.
@@ -18,7 +18,7 @@ export default defineConfig(({ mode }) => {
       vue(),
       vuetify({ autoImport: true }),
       legacy({ targets: hostEngineTargets, modernTargets: hostEngineTargets, modernPolyfills: true, renderLegacyChunks: false }),
-      contentSecurityPolicyPlugin(settings as PolicySettings),
+      contentSecurityPolicyPlugin(settings),
     ],
     define: {
       __KORVEL_SETTINGS__: JSON.stringify(settings),

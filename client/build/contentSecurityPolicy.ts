@@ -1,6 +1,6 @@
 import type { Plugin } from 'vite';
 
-export interface PolicySettings {
+interface PolicySettings {
   serviceApiOrigin: string;
   identity: { userPoolEndpoint: string; hostedDomain: string };
   crashReports: { dsn: string };
@@ -41,14 +41,15 @@ function originsOf(addresses: string[]): string[] {
 }
 
 /** Writes the policy into the built entry page, before anything that could load a script. */
-export function contentSecurityPolicyPlugin(settings: PolicySettings): Plugin {
+export function contentSecurityPolicyPlugin(settings: Record<string, unknown>): Plugin {
+  const policy = contentSecurityPolicy(settings as unknown as PolicySettings);
   return {
     name: 'korvel-content-security-policy',
     apply: 'build',
     transformIndexHtml: {
       order: 'post',
       handler: (html) =>
-        html.replace(/<head>/, `<head>\n    <meta http-equiv="Content-Security-Policy" content="${contentSecurityPolicy(settings)}" />`),
+        html.replace(/<head>/, `<head>\n    <meta http-equiv="Content-Security-Policy" content="${policy}" />`),
     },
   };
 }

@@ -2,4 +2,4 @@
 // the modules, because the content security policy allows no script written into the page.
 window.global = window;
 window.process = { env: { DEBUG: undefined } };
-var exports = {};
+window.exports = {};

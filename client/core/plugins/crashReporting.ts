@@ -1,7 +1,7 @@
 import type { App } from 'vue';
 import * as Sentry from '@sentry/vue';
 import { buildSettings } from '../config/settings';
-import { createCrashReportFilter } from '../crashReports/eventFilter';
+import { createCrashReportFilter, scrubBreadcrumb, scrubTransaction } from '../crashReports/eventFilter';
 import { attachStoreStates } from '../crashReports/storeState';
 import type { Logger } from '../logger';
 
@@ -14,6 +14,8 @@ export function startCrashReporting(app: App, logger: Logger): void {
     attachStacktrace: true,
     integrations: [Sentry.browserTracingIntegration()],
     beforeSend: createCrashReportFilter(logger),
+    beforeBreadcrumb: scrubBreadcrumb,
+    beforeSendTransaction: scrubTransaction,
   });
   attachStoreStates();
 }
