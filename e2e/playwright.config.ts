@@ -1,4 +1,5 @@
 import { defineConfig } from '@playwright/test';
+import { serviceLogFile } from './support/serviceLog';
 
 export const webOrigin = 'http://127.0.0.1:8080';
 export const serviceOrigin = 'http://127.0.0.1:8750';
@@ -30,8 +31,8 @@ export default defineConfig({
   webServer: [
     {
       // A fresh in-memory organisation for every run, with the endpoints tests read back from.
-      command:
-        '../build/service/korvel-service --config ../config/local.json --port 8750 --memory --test-endpoints --demo-file ../config/demo-organisation.json',
+      // Its log is kept as well, for the tests that check what reaches it.
+      command: `../build/service/korvel-service --config ../config/local.json --port 8750 --memory --test-endpoints --demo-file ../config/demo-organisation.json 2>&1 | tee ${serviceLogFile}`,
       url: `${serviceOrigin}/__test__/requests`,
       reuseExistingServer: false,
       timeout: 30_000,
