@@ -6,8 +6,6 @@
 
 #include <QFile>
 #include <QNetworkAccessManager>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -15,26 +13,6 @@
 namespace korvel {
 
 namespace {
-
-// Answers every request with an error whose body never ends.
-class EndlessErrorServer : public QObject {
-public:
-    EndlessErrorServer() {
-        m_server.listen(QHostAddress::LocalHost);
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                socket->write("HTTP/1.1 500 Broken\r\nContent-Type: text/plain\r\n\r\n" +
-                              QByteArray(256 * 1024, 'x'));
-            }
-        });
-    }
-    QString url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-
-private:
-    QTcpServer m_server;
-};
 
 const QByteArray kOldProgram = "#!/bin/sh\necho korvel 1.9.4\n";
 const QByteArray kNewProgram = QByteArray("#!/bin/sh\necho korvel 2.0.0\n") + QByteArray(5000, '#');
@@ -155,7 +133,7 @@ TEST_F(UpdaterTest, FailsClosed) {
     QList<QByteArray> forgedComment = good.split('\n');
     forgedComment[2] = "trusted comment: version:2.0.0 forged";
 
-    EndlessErrorServer endless;
+    server.set("/endless", {500, QByteArray(256 * 1024, 'x'), "text/plain", {}, true});
 
     struct Case {
         const char* why;
@@ -163,9 +141,9 @@ TEST_F(UpdaterTest, FailsClosed) {
     };
     const Case cases[] = {
         {"manifest answer is an error that never ends",
-         [&] { config.manifestUrl = QUrl(endless.url("/latest.json")); }},
+         [&] { config.manifestUrl = QUrl(server.url("/endless")); }},
         {"package answer is an error that never ends",
-         [&] { publish(kNewProgram, good, "2.0.0", -1, endless.url("/korvel")); }},
+         [&] { publish(kNewProgram, good, "2.0.0", -1, server.url("/endless")); }},
         {"package claims more than a package may have",
          [&] { publish(kNewProgram, good, "2.0.0", UpdateManifest::kMaxPackageBytes + 1); }},
         {"manifest missing",
