@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { maskSecrets, redacted } from './secretFields';
+import { jsonWithoutSecrets, maskSecrets, redacted } from './secretFields';
 
 describe('masking secrets for logs and crash reports', () => {
   it.each([
@@ -52,6 +52,11 @@ describe('masking secrets for logs and crash reports', () => {
       msg: 'GET https://auth.korvel.example/cb failed, then korvel://app/x',
       note: 'who? why#not',
     });
+  });
+
+  it('leaves secret fields out of the JSON copies of store states', () => {
+    const state = { user: { email: 'ana@korvel.example', idToken: 'eyJ.x.y' }, redirect: '/reset?code=645321' };
+    expect(JSON.parse(jsonWithoutSecrets(state))).toEqual({ user: { email: 'ana@korvel.example' }, redirect: '/reset' });
   });
 
   it('turns errors into records, leaves empty secrets and survives cycles', () => {

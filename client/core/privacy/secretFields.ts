@@ -8,7 +8,7 @@ const secretNamePattern =
   /pass(word|wd)|secret|token|session|verifier|authori[sz]ation|cookie|api[\W_]?key|(confirmation|reset|verification)[\W_]?code|query[\W_]?string|^http\.(query|fragment)$/i;
 
 /** Fields that hold an address, whose query and fragment may carry a code or a token. */
-const addressNamePattern = /(url|uri|href|path|location|endpoint|address|referr?er)$|^(from|to)$/i;
+const addressNamePattern = /(url|uri|href|path|location|endpoint|address|referr?er|redirect)$|^(from|to)$/i;
 
 /** Absolute addresses inside any text, up to where their query or fragment begins. */
 const addressInText = /\b([a-z][a-z0-9+.-]*:\/\/[^\s?#"'<>]*)[?#][^\s"'<>]*/gi;
@@ -55,9 +55,9 @@ function mask(value: unknown, key: string, depth: number, seen: WeakSet<object>)
   return masked;
 }
 
-/** A JSON copy of the value with its secrets masked, at any depth. */
+/** A JSON copy of the value without its secret fields, at any depth. */
 export function jsonWithoutSecrets(value: unknown): string {
-  return JSON.stringify(maskSecrets(value));
+  return JSON.stringify(maskSecrets(value), (key, field) => (key && isSecretField(key) ? undefined : field));
 }
 
 /** A request body fit for a crash report: JSON bodies lose their secrets, others their content. */
