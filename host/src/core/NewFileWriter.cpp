@@ -14,11 +14,22 @@ HostError cannotWrite(const QString& path, const QString& reason) {
     return {HostError::Kind::Io, QStringLiteral("Cannot write %1: %2").arg(path, reason)};
 }
 
-// A symbolic link (or junction) anywhere above the file would let the write land outside the
-// folder that was named; the canonical path differs from the named one exactly then.
+// A symbolic link anywhere above the file would let the write land outside the folder that was
+// named; the canonical path differs from the named one exactly then. Windows junctions are not
+// resolved by it and are looked for on their own.
 bool reachedWithoutLinks(const QString& folder) {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
 #ifdef Q_OS_WIN
+    for (QString above = QDir::cleanPath(folder); !QDir(above).isRoot();) {
+        if (QFileInfo(above).isJunction()) {
+            return false;
+        }
+        const QString parent = QFileInfo(above).path();
+        if (parent == above) {
+            break;
+        }
+        above = parent;
+    }
     return canonical.compare(QDir::cleanPath(folder), Qt::CaseInsensitive) == 0;
 #else
     return canonical == QDir::cleanPath(folder);
