@@ -51,7 +51,9 @@ test('passwords, tokens and mailed codes reach no log and no crash report', asyn
   await expect(page.getByTestId('login-error')).toHaveText('Incorrect username or password.');
 
   await page.getByRole('link', { name: 'Forgot your password?' }).click();
-  await page.getByLabel('Email').fill(email);
+  // The sign-in form has an e-mail field too: wait until the reset form has replaced it.
+  await expect(page.getByText('Reset Password')).toBeVisible();
+  await page.getByLabel('Email', { exact: true }).fill(email);
   await page.getByTestId('reset-continue').click();
   await expect(page.getByTestId('reset-email-sent')).toBeVisible();
   const resetCode = await mailedCode(email, 'reset_password');
