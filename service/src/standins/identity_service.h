@@ -3,7 +3,7 @@
 #include "service/context.h"
 #include "service/outside_systems.h"
 #include "standins/outbox.h"
-#include "store/records.h"
+#include "store/user_record.h"
 
 namespace korvel::standins {
 

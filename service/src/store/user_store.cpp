@@ -1,6 +1,10 @@
 #include "store/user_store.h"
 
+#include <nlohmann/json.hpp>
+
 namespace korvel::store::user_store {
+
+using nlohmann::json;
 
 namespace {
 #define KORVEL_USER_COLUMNS                                                                        \

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "store/database.h"
-#include "store/records.h"
+#include "store/page.h"
+#include "store/user_record.h"
 
 namespace korvel::store::user_store {
 
