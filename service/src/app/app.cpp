@@ -69,6 +69,10 @@ int App::bind() {
     // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
     // It must be set before the listening socket exists.
     server_.set_tcp_nodelay(true);
+    // A worker serves one connection for as long as it is kept alive; more requests per connection
+    // spare the reconnects, and the pool is larger than the connections a client opens, so none
+    // waits for a worker.
+    server_.set_keep_alive_max_count(100);
     port_ = options_.port == 0
                 ? server_.bind_to_any_port("127.0.0.1")
                 : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);

@@ -77,7 +77,7 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
         return given || path.is_absolute() ? path : root / path;
     };
     options.port = port.value_or(local.value("port", 8750));
-    options.threads = std::max(1, threads.value_or(8));
+    options.threads = std::max(1, threads.value_or(32));
     options.data_dir = resolve(data_dir, "dataDir", "build/local-data");
     options.demo_file = resolve(demo_file, "demoFile", "config/demo-organisation.json");
     options.releases_dir = releases_dir ? *releases_dir : options.data_dir / "releases";

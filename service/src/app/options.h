@@ -17,7 +17,7 @@ struct Options {
     std::filesystem::path releases_dir;
     bool memory = false;
     bool test_endpoints = false;
-    int threads = 8;
+    int threads = 32;
     bool help = false;
 };
 
