@@ -385,6 +385,53 @@ TEST_F(OrganisationTest, UserAdministration) {
     EXPECT_EQ(server->api("GET", "users/" + id + "/", tokens["tenant.admin"]).status, 404);
 }
 
+// A tenant nobody can administer could only be mended by an operator.
+TEST_F(OrganisationTest, ATenantKeepsAnActiveAdministrator) {
+    const std::string other_tenant =
+        server->api("GET", "tenant/me", tokens["second.admin"]).body["aggregate_id"];
+    const httplib::Headers as_other = {{"X-Override-Tenant-Id", other_tenant}};
+    const auto users = server->api("GET", "users", tokens["operator"], std::nullopt, as_other);
+    std::string admin_id;
+    for (const auto& user : users.body["results"]) {
+        if (user["name"] == "second.admin") {
+            admin_id = user["aggregate_id"];
+        }
+    }
+    ASSERT_FALSE(admin_id.empty());
+    const auto extra = server->api("POST", "users", tokens["operator"],
+                                   json{{"name", "second.deputy"},
+                                        {"email", "deputy@druga.korvel.example"},
+                                        {"role", "TENANT_ADMIN"}},
+                                   as_other);
+    ASSERT_EQ(extra.status, 201);
+    const std::string deputy = extra.body["aggregate_id"];
+    struct Case {
+        const char* what;
+        const char* method;
+        std::string path;
+        std::optional<json> body;
+        int status;
+    };
+    const Case cases[] = {
+        // While the deputy is there, the tenant may lose one of its two administrators.
+        {"demote one of two", "PATCH", "users/" + deputy + "/", json{{"role", "BU_ADMIN"}}, 200},
+        {"disable the last", "PATCH", "users/" + admin_id + "/status/", json{{"active", false}}, 409},
+        {"delete the last", "DELETE", "users/" + admin_id + "/", std::nullopt, 409},
+        {"demote the last", "PATCH", "users/" + admin_id + "/", json{{"role", "BU_USER"}}, 409},
+        {"promote the deputy again", "PATCH", "users/" + deputy + "/", json{{"role", "TENANT_ADMIN"}},
+         200},
+        {"disable one of two", "PATCH", "users/" + deputy + "/status/", json{{"active", false}}, 204},
+        {"a disabled one does not count", "DELETE", "users/" + admin_id + "/", std::nullopt, 409},
+        {"delete the disabled one", "DELETE", "users/" + deputy + "/", std::nullopt, 204},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server->api(c.method, c.path, tokens["operator"], c.body, as_other).status,
+                  c.status);
+    }
+    EXPECT_EQ(server->api("GET", "tenant/me", tokens["second.admin"]).status, 200);
+}
+
 TEST_F(OrganisationTest, KeySetPaging) {
     std::vector<std::string> seen;
     std::optional<std::string> cursor;

@@ -3,6 +3,7 @@
 #include "app/demo_seed.h"
 #include "controller/controllers.h"
 #include "controller/http.h"
+#include "controller/request_checks.h"
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/log.h"
@@ -85,7 +86,7 @@ int App::bind() {
         settings_.origin + "/" + settings_.user_pool_id, settings_.client_id);
     context_ = std::make_unique<service::Context>(
         service::Context{*db_, *tokens_, *secrets_, settings_});
-    standins_ = std::make_unique<standins::StandIns>(*context_);
+    standins_ = std::make_unique<standins::StandIns>(*context_, options_.mailbox_dir);
     services_ = std::make_unique<service::Services>(*context_, standins_->outside());
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
         log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}});
@@ -136,9 +137,11 @@ void App::add_cross_origin_rules() {
         if (options_.test_endpoints && req.path.rfind("/api/", 0) == 0) {
             recorder_.record(req);
         }
+        if (controller::refuse_request(req, res, settings_)) {
+            return httplib::Server::HandlerResponse::Handled;
+        }
         const std::string origin = req.get_header_value("Origin");
-        const auto& allowed = settings_.cors_origins;
-        const bool known = std::find(allowed.begin(), allowed.end(), origin) != allowed.end();
+        const bool known = controller::cross_origin_allowed(origin, settings_);
         if (known) {
             res.set_header("Access-Control-Allow-Origin", origin);
             res.set_header("Vary", "Origin");

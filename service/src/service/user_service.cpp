@@ -17,6 +17,20 @@ using store::Connection;
 using store::User;
 
 namespace {
+bool is_active_administrator(const User& u) {
+    return u.active && rank_of(u.role) >= rank_of("TENANT_ADMIN");
+}
+
+// A tenant nobody can administer can only be mended by an operator: refuse to lose the last one.
+void keep_an_administrator(Connection& c, const User& before, bool still_administrator) {
+    if (is_active_administrator(before) && !still_administrator &&
+        store::user_store::other_active_administrators(c, before.tenant_id,
+                                                       before.aggregate_id) == 0) {
+        throw ApiError(409, "LAST_TENANT_ADMIN",
+                       "The tenant must keep at least one active administrator.");
+    }
+}
+
 void check_role(const Caller& caller, const std::string& role) {
     if (rank_of(role) > caller.rank()) {
         throw forbidden("A role above your own cannot be given.");
@@ -126,6 +140,9 @@ User UserService::update(const Caller& caller, const std::string& id, const User
                                    "Name and e-mail of a user are fixed.");
         }
         if (in.role) {
+            User after = u;
+            after.role = *in.role;
+            keep_an_administrator(c, u, is_active_administrator(after));
             u.role = *in.role;
         }
         if (in.authorized_business_unit_ids) {
@@ -145,6 +162,7 @@ void UserService::set_active(const Caller& caller, const std::string& id, bool a
     require_rank(caller, "TENANT_ADMIN");
     context_.db.write([&](Connection& c) {
         User u = manageable(c, caller, id);
+        keep_an_administrator(c, u, active && rank_of(u.role) >= rank_of("TENANT_ADMIN"));
         u.active = active;
         u.updated_at = clock::iso8601(clock::now_ms());
         store::user_store::update(c, u);
@@ -157,7 +175,7 @@ void UserService::set_active(const Caller& caller, const std::string& id, bool a
 void UserService::remove(const Caller& caller, const std::string& id) {
     require_rank(caller, "TENANT_ADMIN");
     context_.db.write([&](Connection& c) {
-        manageable(c, caller, id);
+        keep_an_administrator(c, manageable(c, caller, id), false);
         store::user_store::remove(c, id);
     });
 }

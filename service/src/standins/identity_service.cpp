@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "service/password.h"
 #include "store/identity_store.h"
 #include "store/user_store.h"
@@ -42,7 +43,8 @@ json delivery_to(const std::string& address) {
     return {{"CodeDeliveryDetails",
              {{"AttributeName", "email"},
               {"DeliveryMedium", "EMAIL"},
-              {"Destination", local.substr(0, 1) + "***@" + domain.substr(0, 1) + "***"}}}};
+              {"Destination", text::first_characters(local, 1) + "***@" +
+                                  text::first_characters(domain, 1) + "***"}}}};
 }
 
 json authentication_result(const IdentityService::Tokens& tokens) {

@@ -106,4 +106,13 @@ bool remove(Connection& c, const std::string& id) {
     return c.changes() > 0;
 }
 
+int other_active_administrators(Connection& c, const std::string& tenant_id,
+                                const std::string& except_id) {
+    auto row = c.query("SELECT COUNT(*) FROM users WHERE tenant_id = ? AND aggregate_id <> ? "
+                       "AND active AND role IN ('TENANT_ADMIN', 'ADMIN')",
+                       tenant_id, except_id);
+    row.step();
+    return static_cast<int>(row.integer(0));
+}
+
 } // namespace korvel::store::user_store
