@@ -3,6 +3,7 @@
 #include "app/demo_seed.h"
 #include "controller/controllers.h"
 #include "controller/http.h"
+#include "controller/request_checks.h"
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/log.h"
@@ -69,6 +70,10 @@ int App::bind() {
     // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
     // It must be set before the listening socket exists.
     server_.set_tcp_nodelay(true);
+    // A worker serves one connection for as long as it is kept alive; more requests per connection
+    // spare the reconnects, and the pool is larger than the connections a client opens, so none
+    // waits for a worker.
+    server_.set_keep_alive_max_count(100);
     port_ = options_.port == 0
                 ? server_.bind_to_any_port("127.0.0.1")
                 : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
@@ -80,8 +85,9 @@ int App::bind() {
         options_.memory ? std::nullopt : std::optional(options_.data_dir / "token-signing-key.pem"),
         settings_.origin + "/" + settings_.user_pool_id, settings_.client_id);
     context_ = std::make_unique<service::Context>(
-        service::Context{*db_, *tokens_, *secrets_, settings_, outbox_});
-    services_ = std::make_unique<Services>(*context_);
+        service::Context{*db_, *tokens_, *secrets_, settings_});
+    standins_ = std::make_unique<standins::StandIns>(*context_, options_.mailbox_dir);
+    services_ = std::make_unique<service::Services>(*context_, standins_->outside());
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
         log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}});
     }
@@ -113,37 +119,29 @@ int App::bind() {
         log::info("Request", {{"method", req.method}, {"path", req.path}, {"status", res.status}});
     });
     add_cross_origin_rules();
-    controller::add_identity_routes(server_, *services_);
+    standins::add_routes(server_, *standins_, options_.test_endpoints);
     controller::add_public_routes(server_, *services_);
+    controller::add_minimax_routes(server_, *services_);
     controller::add_tenant_routes(server_, *services_);
     controller::add_business_unit_routes(server_, *services_);
     controller::add_user_routes(server_, *services_);
     controller::add_diagnostics_routes(server_, *services_);
     if (options_.test_endpoints) {
-        controller::add_test_routes(server_, *services_);
+        controller::add_test_routes(server_, *services_, recorder_);
     }
-    std::filesystem::create_directories(settings_.releases_dir);
-    server_.set_mount_point("/download/releases", settings_.releases_dir.string());
     return port_;
 }
 
 void App::add_cross_origin_rules() {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (options_.test_endpoints && req.path.rfind("/api/", 0) == 0) {
-            nlohmann::json entry = {{"method", req.method},
-                                    {"path", req.path},
-                                    {"authorization", req.has_header("Authorization")}};
-            for (const char* header : {"X-Application-Version", "X-Application-Platform",
-                                       "X-Machine-ID", "X-Override-Tenant-Id"}) {
-                entry[header] = req.has_header(header)
-                                    ? nlohmann::json(req.get_header_value(header))
-                                    : nlohmann::json();
-            }
-            services_->recorder.record(std::move(entry));
+            recorder_.record(req);
+        }
+        if (controller::refuse_request(req, res, settings_)) {
+            return httplib::Server::HandlerResponse::Handled;
         }
         const std::string origin = req.get_header_value("Origin");
-        const auto& allowed = settings_.cors_origins;
-        const bool known = std::find(allowed.begin(), allowed.end(), origin) != allowed.end();
+        const bool known = controller::cross_origin_allowed(origin, settings_);
         if (known) {
             res.set_header("Access-Control-Allow-Origin", origin);
             res.set_header("Vary", "Origin");

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/options.h"
-#include "app/services.h"
+#include "controller/request_recorder.h"
+#include "service/services.h"
+#include "standins/standins.h"
 
 #include <httplib.h>
 
@@ -32,9 +34,10 @@ private:
     std::unique_ptr<store::Database> db_;
     std::unique_ptr<service::TokenService> tokens_;
     std::unique_ptr<service::SecretBox> secrets_;
-    service::Outbox outbox_;
     std::unique_ptr<service::Context> context_;
-    std::unique_ptr<Services> services_;
+    std::unique_ptr<standins::StandIns> standins_;
+    std::unique_ptr<service::Services> services_;
+    controller::RequestRecorder recorder_;
     httplib::Server server_;
 };
 

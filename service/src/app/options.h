@@ -15,13 +15,16 @@ struct Options {
     std::filesystem::path data_dir;
     std::filesystem::path demo_file;
     std::filesystem::path releases_dir;
+    // Where mailed codes and temporary passwords go; none keeps them in memory only.
+    std::optional<std::filesystem::path> mailbox_dir;
     bool memory = false;
     bool test_endpoints = false;
-    int threads = 8;
+    int threads = 32;
+    bool help = false;
 };
 
 // Command line over the settings file; relative paths in the settings are relative to the
-// folder holding `config/`. Throws std::invalid_argument with a message for the user.
+// folder holding `config/`. With --help nothing else is read. Throws std::invalid_argument with a message for the user.
 Options parse_options(int argc, char** argv, const std::string& default_config);
 std::string usage();
 

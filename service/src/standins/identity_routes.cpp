@@ -1,14 +1,20 @@
-#include "controller/controllers.h"
 #include "controller/http.h"
+#include "standins/standins.h"
 
 #include "core/errors.h"
+#include "core/json_input.h"
 
 #include <sodium.h>
 
-namespace korvel::controller {
+namespace korvel::standins {
+
+using controller::ErrorStyle;
+using controller::send_json;
+using controller::write_error;
+using nlohmann::json;
 
 namespace {
-void send(httplib::Response& res, const service::HostedSignInService::Answer& answer) {
+void send(httplib::Response& res, const HostedSignInService::Answer& answer) {
     res.status = answer.status;
     res.set_header("Cache-Control", "no-store");
     if (!answer.location.empty()) {
@@ -34,7 +40,7 @@ std::string basic_client_id(const httplib::Request& req) {
 }
 } // namespace
 
-void add_identity_routes(httplib::Server& server, app::Services& s) {
+void add_identity_routes(httplib::Server& server, StandIns& s) {
     // The user-pool endpoint: POST / with the operation in X-Amz-Target.
     server.Post("/", [&s](const httplib::Request& req, httplib::Response& res) {
         try {
@@ -43,7 +49,7 @@ void add_identity_routes(httplib::Server& server, app::Services& s) {
             if (target.rfind(prefix, 0) != 0) {
                 throw IdentityError("UnknownOperationException", "Missing or unknown X-Amz-Target");
             }
-            const json request = json::parse(req.body, nullptr, false);
+            const json request = input::parse(req.body);
             if (request.is_discarded()) {
                 throw IdentityError("SerializationException", "Request body is not valid JSON");
             }
@@ -86,4 +92,4 @@ void add_identity_routes(httplib::Server& server, app::Services& s) {
                });
 }
 
-} // namespace korvel::controller
+} // namespace korvel::standins

@@ -1,15 +1,21 @@
 #pragma once
 
 #include "service/context.h"
-#include "store/records.h"
+#include "service/outside_systems.h"
+#include "standins/attempt_throttle.h"
+#include "standins/outbox.h"
+#include "store/user_record.h"
 
-namespace korvel::service {
+namespace korvel::standins {
+
+using service::Context;
+using nlohmann::json;
 
 // The user-pool operations the client calls, in the pool's own JSON protocol.
 // Failures throw IdentityError with the pool's exception names.
-class IdentityService {
+class IdentityService : public service::UserPool {
 public:
-    explicit IdentityService(Context& context) : context_(context) {}
+    IdentityService(Context& context, Outbox& outbox) : context_(context), outbox_(outbox) {}
 
     json call(const std::string& operation, const json& request);
 
@@ -24,13 +30,17 @@ public:
     Tokens renew(const std::string& refresh_token);
     void revoke(const std::string& refresh_token);
 
-    enum class CodeCheck { accepted, mismatch, expired, too_many_attempts };
     // Codes are single use and die after five wrong tries.
     CodeCheck check_code(store::Connection& c, const std::string& user_id,
-                         const std::string& purpose, const std::string& code);
-    void send_code(store::Connection& c, const store::User& user, const std::string& purpose);
+                         const std::string& purpose, const std::string& code) override;
+    void send_code(store::Connection& c, const store::User& user,
+                   const std::string& purpose) override;
 
     static constexpr int token_lifetime_s = 3600;
+
+    // Password checks of every sign-in path share one throttle per account name.
+    AttemptThrottle& password_throttle() { return password_throttle_; }
+    static std::string account_key(const std::string& login);
 
 private:
     json initiate_auth(const json& request);
@@ -46,8 +56,15 @@ private:
     std::string access_token(const store::User& user, const std::string& origin_jti,
                              std::int64_t now) const;
     void check_client(const json& request) const;
+    // Refuses with LimitExceededException while `login` asks for mail too often.
+    void count_mail_request(const std::string& login);
 
     Context& context_;
+    Outbox& outbox_;
+    AttemptThrottle password_throttle_{5};
+    // Two codes' worth of wrong guesses before the delays start.
+    AttemptThrottle code_throttle_{10};
+    AttemptThrottle mail_throttle_{5};
 };
 
-} // namespace korvel::service
+} // namespace korvel::standins

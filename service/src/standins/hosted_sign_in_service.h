@@ -1,12 +1,12 @@
 #pragma once
 
 #include "service/context.h"
-#include "service/identity_service.h"
+#include "standins/identity_service.h"
 
 #include <map>
 #include <string>
 
-namespace korvel::service {
+namespace korvel::standins {
 
 // The pool's hosted sign-in (authorisation code with PKCE S256), with a plain page standing in
 // for the company identity provider.
@@ -36,4 +36,4 @@ private:
     IdentityService& identity_;
 };
 
-} // namespace korvel::service
+} // namespace korvel::standins
