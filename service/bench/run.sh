@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Load on loopback: requests per second and p50/p99 latency of GET tenant/me and of a key-set
-# page of a 10000-record list. Usage: service/bench/run.sh <build dir of the service>
+# page of a 10000-record list; received invoices: submissions, time to review, memory of a
+# 35 MiB submission, and pages of lists over 100 000 invoices.
+# Usage: service/bench/run.sh <build dir of the service>
 set -euo pipefail
 build_dir="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -33,3 +35,10 @@ measure() {
 echo "korvel-service on loopback, 2 threads x 16 connections, 10 s each"
 measure "GET tenant/me" "$origin/api/tenant/me"
 measure "GET business-units (10000 records, page of 50)" "$origin/api/business-units?limit=50&start_key=$start_key"
+
+echo "received invoices"
+python3 "$here/documents.py" submit "$origin" "$token" "$pid"
+unit="$(python3 "$here/documents.py" seed "$origin" "$token" "$data_dir" 100000)"
+measure "GET waiting-review (100000 invoices, page of 30)" "$origin/api/business-units/$unit/waiting-review?limit=30"
+measure "GET received-invoices history (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&business_unit_id=$unit"
+measure "GET received-invoices by file name (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&file_name=seeded-99"
