@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Load on loopback: requests per second and p50/p99 latency of GET tenant/me and of a key-set
-# page of a 10000-record list, alone and while a background writer commits 200 records a second.
+# page of a 10000-record list, alone and while a background writer commits 200 records a second;
+# received invoices: submissions, time to review, memory of a 35 MiB submission, and pages of
+# lists over 100 000 invoices.
 # Usage: service/bench/run.sh <build dir of the service>
 set -euo pipefail
 build_dir="$(cd "$1" && pwd)"
@@ -51,3 +53,10 @@ writer=""
 awk -v n="$written" -v s="$seconds" \
     'BEGIN { printf "background writer: %d records in %s s = %.0f records/s\n", n, s, n / s }'
 echo "goals: tenant/me p99 <= 5 ms at >= 5000 req/s; page of 50 p99 <= 10 ms; both with the writer"
+
+echo "received invoices"
+python3 "$here/documents.py" submit "$origin" "$token" "$pid"
+unit="$(python3 "$here/documents.py" seed "$origin" "$token" "$data_dir" 100000)"
+measure "GET waiting-review (100000 invoices, page of 30)" "$origin/api/business-units/$unit/waiting-review?limit=30"
+measure "GET received-invoices history (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&business_unit_id=$unit"
+measure "GET received-invoices by file name (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&file_name=seeded-99"

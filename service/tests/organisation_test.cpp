@@ -56,7 +56,13 @@ TEST_F(OrganisationTest, BusinessUnitsFollowAuthorizedUnits) {
     EXPECT_EQ(units("tenant.admin").size(), 3u);
     EXPECT_EQ(units("bu.admin").size(), 2u);
     ASSERT_EQ(units("bu.user").size(), 1u);
-    EXPECT_EQ(units("bu.user")[0]["number_invoices_waiting_review"], 0);
+    // The count is that of the unit's review list (the demo documents at first start).
+    server->app().services().received_invoices->wait_until_processed();
+    const json unit = units("bu.user")[0];
+    const auto listed = server->api("GET", "business-units/" + unit["aggregate_id"].get<std::string>() +
+                                               "/waiting-review?limit=1000", tokens["bu.user"]).body;
+    EXPECT_EQ(unit["number_invoices_waiting_review"], listed["results"].size());
+    EXPECT_GT(listed["results"].size(), 0u);
     const std::string infor = unit_named("tenant.admin", "Demo – Infor");
     EXPECT_EQ(server->api("GET", "business-units/" + infor, tokens["bu.user"]).status, 404);
     EXPECT_EQ(server->api("GET", "business-units/" + infor, tokens["tenant.admin"]).status, 200);

@@ -1,5 +1,8 @@
 #include "app/app.h"
 
+#include "service/engine_extraction.h"
+
+#include "app/demo_documents.h"
 #include "app/demo_seed.h"
 #include "controller/controllers.h"
 #include "controller/http.h"
@@ -9,12 +12,14 @@
 #include "core/log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 namespace korvel::app {
 
 namespace {
-constexpr std::size_t max_body_bytes = 1024 * 1024;
+// A 35 MiB document as Base64 in JSON; other bodies are held to less where they are read.
+constexpr std::size_t max_body_bytes = 48 * 1024 * 1024;
 
 std::string without_trailing_slash(std::string text) {
     while (!text.empty() && text.back() == '/') {
@@ -56,6 +61,15 @@ App::App(const Options& options) : options_(options) {
     if (!options_.memory) {
         std::filesystem::create_directories(options_.data_dir);
         key_dir = options_.data_dir;
+        files_dir_ = options_.data_dir;
+    } else {
+        // Files of an in-memory service live as long as it does.
+        std::string folder = (std::filesystem::temp_directory_path() / "korvel-files-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            throw std::runtime_error("cannot create a folder for the files");
+        }
+        files_dir_ = folder;
+        temporary_files_ = true;
     }
     db_ = std::make_unique<store::Database>(
         options_.memory ? ":memory:" : (options_.data_dir / "korvel.sqlite").string());
@@ -64,7 +78,13 @@ App::App(const Options& options) : options_(options) {
     // The issuer names the port only once it is known, so the token service is made in bind().
 }
 
-App::~App() = default;
+App::~App() {
+    services_.reset();  // stops the processing workers before their folder goes
+    if (temporary_files_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(files_dir_, ignored);
+    }
+}
 
 int App::bind() {
     // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
@@ -88,8 +108,20 @@ int App::bind() {
         service::Context{*db_, *tokens_, *secrets_, settings_});
     standins_ = std::make_unique<standins::StandIns>(*context_, options_.mailbox_dir);
     services_ = std::make_unique<service::Services>(*context_, standins_->outside());
+    service::DocumentSettings documents;
+    documents.files = files_dir_ / "documents";
+    documents.outbox = files_dir_ / "outbox";
+    const auto local = options_.config.value("localService", nlohmann::json::object());
+    documents.review_lock_idle_seconds = local.value("reviewLockIdleMinutes", 30) * 60;
+    documents.export_lock_idle_seconds = local.value("exportLockIdleMinutes", 5) * 60;
+    services_->received_invoices = std::make_unique<service::ReceivedInvoiceService>(
+        *context_, documents,
+        options_.memory ? documents::FileAddressSigner::ephemeral()
+                        : documents::FileAddressSigner::from_data_folder(options_.data_dir),
+        std::make_unique<service::EngineExtraction>(KORVEL_EXTRACT_BINARY, 2));
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
-        log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}});
+        const int documents = add_demo_documents(*context_, *services_->received_invoices, options_.demo_file);
+        log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}, {"documents", documents}});
     }
 
     const int threads = options_.threads;
@@ -121,6 +153,8 @@ int App::bind() {
     add_cross_origin_rules();
     standins::add_routes(server_, *standins_, options_.test_endpoints);
     controller::add_public_routes(server_, *services_);
+    // Before the tenant routes: tenant/waiting-export would otherwise read as tenant/<id>.
+    controller::add_received_invoice_routes(server_, *services_);
     controller::add_minimax_routes(server_, *services_);
     controller::add_tenant_routes(server_, *services_);
     controller::add_business_unit_routes(server_, *services_);

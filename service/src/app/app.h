@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace korvel::app {
@@ -24,6 +25,7 @@ public:
     void stop();
     int port() const { return port_; }
     const service::Settings& settings() const { return settings_; }
+    service::Services& services() { return *services_; }
 
 private:
     void add_cross_origin_rules();
@@ -35,6 +37,8 @@ private:
     std::unique_ptr<service::TokenService> tokens_;
     std::unique_ptr<service::SecretBox> secrets_;
     std::unique_ptr<service::Context> context_;
+    std::filesystem::path files_dir_;
+    bool temporary_files_ = false;
     std::unique_ptr<standins::StandIns> standins_;
     std::unique_ptr<service::Services> services_;
     controller::RequestRecorder recorder_;

@@ -4,6 +4,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "store/business_unit_store.h"
+#include "store/received_invoice_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
 
@@ -33,15 +34,21 @@ bool BusinessUnitService::valid_inbox(const std::string& email) const {
 Listing<ListedBusinessUnit> BusinessUnitService::list(const Caller& caller,
                                                       bool count_waiting_review,
                                                       const std::optional<store::Page>& page) const {
-    const auto units = context_.db.read([&](Connection& c) {
-        return store::business_unit_store::list(c, caller.tenant_id, caller.visible_units(), page);
+    auto listed = context_.db.read([&](Connection& c) {
+        const auto units =
+            store::business_unit_store::list(c, caller.tenant_id, caller.visible_units(), page);
+        std::vector<ListedBusinessUnit> result;
+        result.reserve(units.size());
+        for (const auto& unit : units) {
+            std::optional<int> waiting;
+            if (count_waiting_review) {
+                waiting = static_cast<int>(store::received_invoice_store::count_in_unit(
+                    c, unit.aggregate_id, {"WAITING_REVIEW", "IN_REVIEW"}));
+            }
+            result.push_back({unit, waiting});
+        }
+        return result;
     });
-    std::vector<ListedBusinessUnit> listed;
-    listed.reserve(units.size());
-    for (const auto& unit : units) {
-        // No invoice has been received yet in this version of the service.
-        listed.push_back({unit, count_waiting_review ? std::optional(0) : std::nullopt});
-    }
     return listing(std::move(listed), page,
                    [](const ListedBusinessUnit& l) { return l.unit.aggregate_id; });
 }

@@ -5,9 +5,12 @@
 #include "service/diagnostics_service.h"
 #include "service/minimax_service.h"
 #include "service/outside_systems.h"
+#include "service/received_invoice_service.h"
 #include "service/registration_service.h"
 #include "service/tenant_service.h"
 #include "service/user_service.h"
+
+#include <memory>
 
 namespace korvel::service {
 
@@ -26,6 +29,8 @@ struct Services {
     UserService users;
     MinimaxService minimax;
     DiagnosticsService diagnostics;
+    // Made by the App once the data folder and the port are known.
+    std::unique_ptr<ReceivedInvoiceService> received_invoices;
 };
 
 } // namespace korvel::service

@@ -32,6 +32,7 @@ public:
     const std::string& client_id() const { return client_id_; }
     // The folder the server's mail goes to.
     const std::filesystem::path& mailbox() const { return mailbox_; }
+    app::App& app() { return *app_; }
 
     // A call of the user-pool endpoint.
     Answer identity(const std::string& operation, const json& request);
