@@ -39,7 +39,9 @@ struct Spot {
 
 // OCR's word confidence lowers a candidate's score but does not sink it: Tesseract often
 // doubts words it read right, and the checks that follow catch what it read wrong.
-double trust(const Phrase& p) { return 0.6 + 0.4 * p.confidence; }
+double trust(const Phrase& p) {
+    return 0.6 + 0.4 * p.confidence;
+}
 
 Box unite(const Box& a, const Box& b) {
     if (!a.located())

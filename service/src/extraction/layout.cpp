@@ -40,9 +40,8 @@ PageLines build_lines(const Page& page, int index) {
     for (const auto& w : page.words)
         if (!w.text.empty() && w.height > 0)
             words.push_back(&w);
-    std::sort(words.begin(), words.end(), [](const Word* a, const Word* b) {
-        return a->middle() < b->middle();
-    });
+    std::sort(words.begin(), words.end(),
+              [](const Word* a, const Word* b) { return a->middle() < b->middle(); });
 
     // A word joins the line whose vertical middle band it overlaps.
     struct Band {

@@ -23,10 +23,12 @@ PixPtr grey(Pix* image) {
 // found as long thin runs of ink and painted white before reading.
 void remove_rules(Pix* grey) {
     PixPtr binary(pixConvertTo1(grey, 170));
-    if (!binary) return;
+    if (!binary)
+        return;
     PixPtr horizontal(pixOpenBrick(nullptr, binary.get(), 81, 1));
     PixPtr vertical(pixOpenBrick(nullptr, binary.get(), 1, 81));
-    if (!horizontal || !vertical) return;
+    if (!horizontal || !vertical)
+        return;
     PixPtr rules(pixOr(nullptr, horizontal.get(), vertical.get()));
     PixPtr wide(pixDilateBrick(nullptr, rules.get(), 3, 3));
     pixPaintThroughMask(grey, wide.get(), 0, 0, 255);
@@ -101,7 +103,8 @@ Page Ocr::read(Pix* image, double scale) {
         if (!it->BoundingBox(tesseract::RIL_WORD, &x0, &y0, &x1, &y1))
             continue;
         // Specks and the remains of ruled lines are not words.
-        if (y1 - y0 < 12 || x1 - x0 < 4) continue;
+        if (y1 - y0 < 12 || x1 - x0 < 4)
+            continue;
         double mx = (x0 + x1) / 2.0, my = (y0 + y1) / 2.0;
         const int row_y = static_cast<int>(std::lround(my * scale));
         if (angle != 0) {
@@ -111,12 +114,11 @@ Page Ocr::read(Pix* image, double scale) {
             my = cy + dx * std::sin(rad) + dy * std::cos(rad);
         }
         const double bw = (x1 - x0) * scale, bh = (y1 - y0) * scale;
-        out.words.push_back(Word{mend(text.get()),
-                                 static_cast<int>(std::lround(mx * scale - bw / 2)),
-                                 static_cast<int>(std::lround(my * scale - bh / 2)),
-                                 static_cast<int>(std::lround(bw)),
-                                 static_cast<int>(std::lround(bh)),
-                                 it->Confidence(tesseract::RIL_WORD) / 100.0f, row_y});
+        out.words.push_back(
+            Word{mend(text.get()), static_cast<int>(std::lround(mx * scale - bw / 2)),
+                 static_cast<int>(std::lround(my * scale - bh / 2)),
+                 static_cast<int>(std::lround(bw)), static_cast<int>(std::lround(bh)),
+                 it->Confidence(tesseract::RIL_WORD) / 100.0f, row_y});
     } while (it->Next(tesseract::RIL_WORD));
     api_->Clear();
     return out;
