@@ -88,4 +88,5 @@ test-e2e: build
 bench: build
 	npm run --workspace e2e bench
 	service/bench/run.sh build/service
+	build/service/bench/extraction/korvel-extraction-bench
 	host/bench/run.sh build/host
