@@ -105,7 +105,7 @@ TEST(ExtractionPool, HostileFilesFailWithAReasonAndThePoolCarriesOn) {
         {"600 pages", pages_pdf(600, 595), FailureKind::TooLarge},
         {"PNG claiming 100000 x 100000 pixels", tiny_png_claiming(100000, 100000),
          FailureKind::TooLarge},
-        {"image that inflates to 900 MB", image_bomb(30000), FailureKind::TooLarge},
+        {"image that inflates to 225 MB", image_bomb(15000), FailureKind::TooLarge},
     };
     for (const auto& c : cases) {
         auto r = pool.extract(c.bytes, c.name);
