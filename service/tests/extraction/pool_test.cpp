@@ -140,8 +140,10 @@ TEST(ExtractionPool, AKilledWorkerFailsItsDocumentAndIsReplaced) {
     ASSERT_FALSE(killed);
     EXPECT_EQ(killed.failure->kind, FailureKind::Crashed);
 
-    auto again = pool.extract(sample.pdf, sample.name);
+    // The new worker reads the same scan within the default limits.
+    auto again = pool.extract(scan, "scan.jpg");
     ASSERT_TRUE(again) << again.failure->reason;
+    EXPECT_EQ(again.value->recognition_type, "ocr");
     ASSERT_EQ(pool.worker_pids().size(), 1u);
     EXPECT_NE(pool.worker_pids()[0], pids[0]);
 }
