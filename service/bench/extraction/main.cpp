@@ -75,6 +75,7 @@ double child_peak_mib(const std::string& bytes, const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
+    std::cout << std::unitbuf; // each figure as soon as it is measured
     int samples = 96, scans = 12;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--samples") && i + 1 < argc)
