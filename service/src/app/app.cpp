@@ -195,7 +195,7 @@ void App::add_cross_origin_rules() {
                 "Access-Control-Allow-Headers",
                 "Authorization, Content-Type, X-Application-Version, X-Application-Platform, "
                 "X-Machine-ID, X-Override-Tenant-Id, X-Amz-Target, X-Amz-User-Agent, "
-                "Cache-Control, sentry-trace, baggage");
+                "Cache-Control, sentry-trace, baggage, Idempotency-Key");
             res.set_header("Access-Control-Max-Age", "600");
             res.status = 204;
             return httplib::Server::HandlerResponse::Handled;
