@@ -98,8 +98,6 @@ test('passwords, tokens and mailed codes reach no log and no crash report', asyn
   const secrets = { signUpPassword, wrongPassword, newPassword, idToken: tokens[0], accessToken: tokens[1], refreshToken: tokens[2], confirmationCode, resetCode };
   for (const [surface, text] of Object.entries(surfaces)) {
     for (const [name, secret] of Object.entries(secrets)) {
-      // The local service still delivers mailed codes through its own log; that is its matter.
-      if (surface === 'service log' && name.endsWith('Code')) continue;
       // Codes are short numbers: only a whole number counts, not digits inside a time stamp.
       const found = /^\d+$/.test(secret) ? new RegExp(`(?<!\\d)${secret}(?!\\d)`).test(text) : text.includes(secret);
       expect(found, `${name} in the ${surface}`).toBe(false);

@@ -10,8 +10,8 @@
 #include <set>
 #include <thread>
 
-using nlohmann::json;
 using korvel::testing::ServiceProcess;
+using nlohmann::json;
 
 namespace {
 

@@ -164,8 +164,8 @@ TEST_F(HostedSignInTest, RepeatedWrongPasswordsAreSlowedDown) {
     const std::string email = "bu.readonly@demo.korvel.example";
     const std::string request_id = open_page();
     for (int i = 0; i < 5; ++i) {
-        EXPECT_NE(submit(request_id, "st4te", email, "Wrong!Pass123").text.find(
-                      "Incorrect e-mail or password."),
+        EXPECT_NE(submit(request_id, "st4te", email, "Wrong!Pass123")
+                      .text.find("Incorrect e-mail or password."),
                   std::string::npos);
     }
     const auto throttled =

@@ -59,8 +59,12 @@ TEST_F(OrganisationTest, BusinessUnitsFollowAuthorizedUnits) {
     // The count is that of the unit's review list (the demo documents at first start).
     server->app().services().received_invoices->wait_until_processed();
     const json unit = units("bu.user")[0];
-    const auto listed = server->api("GET", "business-units/" + unit["aggregate_id"].get<std::string>() +
-                                               "/waiting-review?limit=1000", tokens["bu.user"]).body;
+    const auto listed = server
+                            ->api("GET",
+                                  "business-units/" + unit["aggregate_id"].get<std::string>() +
+                                      "/waiting-review?limit=1000",
+                                  tokens["bu.user"])
+                            .body;
     EXPECT_EQ(unit["number_invoices_waiting_review"], listed["results"].size());
     EXPECT_GT(listed["results"].size(), 0u);
     const std::string infor = unit_named("tenant.admin", "Demo – Infor");
@@ -421,12 +425,14 @@ TEST_F(OrganisationTest, ATenantKeepsAnActiveAdministrator) {
     const Case cases[] = {
         // While the deputy is there, the tenant may lose one of its two administrators.
         {"demote one of two", "PATCH", "users/" + deputy + "/", json{{"role", "BU_ADMIN"}}, 200},
-        {"disable the last", "PATCH", "users/" + admin_id + "/status/", json{{"active", false}}, 409},
+        {"disable the last", "PATCH", "users/" + admin_id + "/status/", json{{"active", false}},
+         409},
         {"delete the last", "DELETE", "users/" + admin_id + "/", std::nullopt, 409},
         {"demote the last", "PATCH", "users/" + admin_id + "/", json{{"role", "BU_USER"}}, 409},
-        {"promote the deputy again", "PATCH", "users/" + deputy + "/", json{{"role", "TENANT_ADMIN"}},
-         200},
-        {"disable one of two", "PATCH", "users/" + deputy + "/status/", json{{"active", false}}, 204},
+        {"promote the deputy again", "PATCH", "users/" + deputy + "/",
+         json{{"role", "TENANT_ADMIN"}}, 200},
+        {"disable one of two", "PATCH", "users/" + deputy + "/status/", json{{"active", false}},
+         204},
         {"a disabled one does not count", "DELETE", "users/" + admin_id + "/", std::nullopt, 409},
         {"delete the disabled one", "DELETE", "users/" + deputy + "/", std::nullopt, 204},
     };

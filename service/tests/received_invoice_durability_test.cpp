@@ -25,7 +25,8 @@ public:
         return client_.Get("/api/" + path, {{"Authorization", "Bearer " + token_}});
     }
     httplib::Result post(const std::string& path, const json& body) {
-        return client_.Post("/api/" + path, {{"Authorization", "Bearer " + token_}}, body.dump(), "application/json");
+        return client_.Post("/api/" + path, {{"Authorization", "Bearer " + token_}}, body.dump(),
+                            "application/json");
     }
 
 private:
@@ -35,19 +36,24 @@ private:
 
 json confirm_body(const std::string& id, int number) {
     auto field = [](const std::string& name, const std::string& value) {
-        return json{{"name", name}, {"value", json::array({{{"value", value}, {"page_number", -1}}})}};
+        return json{{"name", name},
+                    {"value", json::array({{{"value", value}, {"page_number", -1}}})}};
     };
     return {{"received_invoice_id", id},
-            {"details", {{"fields", {field("supplier_vat_id", "SI11223344"), field("invoice_number", "K-" + std::to_string(number)),
-                                     field("invoice_date", "2025-01-10"), field("total_amount", "10.00")}},
-                         {"vat_rates", json::array()},
-                         {"line_items", json::array()}}}};
+            {"details",
+             {{"fields",
+               {field("supplier_vat_id", "SI11223344"),
+                field("invoice_number", "K-" + std::to_string(number)),
+                field("invoice_date", "2025-01-10"), field("total_amount", "10.00")}},
+              {"vat_rates", json::array()},
+              {"line_items", json::array()}}}};
 }
 
 } // namespace
 
 TEST(ReceivedInvoiceDurability, KillDuringSubmissionsAndConfirmsLosesNothingCommitted) {
-    const auto data_dir = std::filesystem::temp_directory_path() / ("korvel-documents-kill-" + std::to_string(getpid()));
+    const auto data_dir = std::filesystem::temp_directory_path() /
+                          ("korvel-documents-kill-" + std::to_string(getpid()));
     std::filesystem::remove_all(data_dir);
     std::mutex mutex;
     std::vector<std::string> submitted;
@@ -62,9 +68,11 @@ TEST(ReceivedInvoiceDurability, KillDuringSubmissionsAndConfirmsLosesNothingComm
         std::thread submitter([&] {
             Api api(service.port(), token);
             for (int i = 0; running && i < 40; ++i) {
-                auto res = api.post("v1/process-invoice", {{"base64file", base64(korvel::testing::text_pdf({"Kill test " + std::to_string(i)}))},
-                                                           {"file_name", "kill-" + std::to_string(i) + ".pdf"},
-                                                           {"business_unit_id", unit}});
+                auto res = api.post("v1/process-invoice",
+                                    {{"base64file", base64(korvel::testing::text_pdf(
+                                                        {"Kill test " + std::to_string(i)}))},
+                                     {"file_name", "kill-" + std::to_string(i) + ".pdf"},
+                                     {"business_unit_id", unit}});
                 if (!res) {
                     break;
                 }
@@ -93,10 +101,11 @@ TEST(ReceivedInvoiceDurability, KillDuringSubmissionsAndConfirmsLosesNothingComm
                     break;
                 }
                 if (opened->status != 200 || json::parse(opened->body)["status"] != "IN_REVIEW") {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // not processed yet
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // not processed yet
                     continue;
                 }
-                auto done = api.post("received-invoices/" + id + "/confirm", confirm_body(id, static_cast<int>(next)));
+                auto done = api.post("received-invoices/" + id + "/confirm",
+                                     confirm_body(id, static_cast<int>(next)));
                 if (!done) {
                     break;
                 }
@@ -124,7 +133,8 @@ TEST(ReceivedInvoiceDurability, KillDuringSubmissionsAndConfirmsLosesNothingComm
     }
     ASSERT_GT(submitted.size(), 5u);
     ASSERT_GT(confirmed.size(), 0u);
-    std::printf("killed after %zu submissions and %zu confirms\n", submitted.size(), confirmed.size());
+    std::printf("killed after %zu submissions and %zu confirms\n", submitted.size(),
+                confirmed.size());
 
     ServiceProcess restarted(data_dir);
     Api api(restarted.port(), restarted.id_token("bu.user", "BuUser!2025demo"));
@@ -132,9 +142,11 @@ TEST(ReceivedInvoiceDurability, KillDuringSubmissionsAndConfirmsLosesNothingComm
     json invoices;
     for (int attempt = 0; attempt < 300; ++attempt) {
         invoices = json::parse(api.get("received-invoices?limit=1000")->body)["results"];
-        const bool unfinished = std::any_of(invoices.begin(), invoices.end(), [](const json& invoice) {
-            return invoice["status"] == "CREATED" || invoice["status"] == "EXTRACTION_IN_PROGRESS";
-        });
+        const bool unfinished =
+            std::any_of(invoices.begin(), invoices.end(), [](const json& invoice) {
+                return invoice["status"] == "CREATED" ||
+                       invoice["status"] == "EXTRACTION_IN_PROGRESS";
+            });
         if (!unfinished) {
             break;
         }
@@ -154,7 +166,8 @@ TEST(ReceivedInvoiceDurability, KillDuringSubmissionsAndConfirmsLosesNothingComm
     }
     // Every status a record has was written with its event.
     for (const auto& id : submitted) {
-        const auto events = json::parse(api.get("events?limit=1000&aggregate_id=" + id)->body)["results"];
+        const auto events =
+            json::parse(api.get("events?limit=1000&aggregate_id=" + id)->body)["results"];
         ASSERT_FALSE(events.empty()) << id;
         EXPECT_EQ(events.back()["event_json"]["status"], by_id[id]["status"]) << id;
         EXPECT_EQ(events.back()["version"], by_id[id]["version"]) << id;

@@ -32,51 +32,67 @@ int pdf_pages(const std::string& pdf) {
 
 json value_field(const std::string& name, const std::string& value) {
     return {{"name", name},
-            {"value", json::array({{{"value", value}, {"x", 10}, {"y", 20}, {"width", 30}, {"height", 8}, {"page_number", 0}}})}};
+            {"value", json::array({{{"value", value},
+                                    {"x", 10},
+                                    {"y", 20},
+                                    {"width", 30},
+                                    {"height", 8},
+                                    {"page_number", 0}}})}};
 }
 
-json confirm_body(const std::string& id, const std::string& number, const std::string& supplier_vat = "SI11223344") {
-    return {{"received_invoice_id", id},
-            {"details",
-             {{"fields", {value_field("supplier_name", "Dobavitelj d.o.o."), value_field("supplier_vat_id", supplier_vat),
-                          value_field("invoice_number", number), value_field("invoice_date", "2024-03-01"),
-                          value_field("service_date", "2024-02-29"), value_field("payment_due_date", "2024-03-31"),
-                          value_field("total_amount", "122.00"), value_field("currency", "EUR")}},
-              {"vat_rates", {{{"percentage", "22.00"}, {"net", "100.00"}, {"vat", "22.00"}}}},
-              {"line_items", json::array()}}},
-            {"is_proforma", false},
-            {"merge_attachments", json::array()},
-            {"minimax_customer_id", nullptr},
-            {"ignore_duplicate_check", false}};
+json confirm_body(const std::string& id, const std::string& number,
+                  const std::string& supplier_vat = "SI11223344") {
+    return {
+        {"received_invoice_id", id},
+        {"details",
+         {{"fields",
+           {value_field("supplier_name", "Dobavitelj d.o.o."),
+            value_field("supplier_vat_id", supplier_vat), value_field("invoice_number", number),
+            value_field("invoice_date", "2024-03-01"), value_field("service_date", "2024-02-29"),
+            value_field("payment_due_date", "2024-03-31"), value_field("total_amount", "122.00"),
+            value_field("currency", "EUR")}},
+          {"vat_rates", {{{"percentage", "22.00"}, {"net", "100.00"}, {"vat", "22.00"}}}},
+          {"line_items", json::array()}}},
+        {"is_proforma", false},
+        {"merge_attachments", json::array()},
+        {"minimax_customer_id", nullptr},
+        {"ignore_duplicate_check", false}};
 }
 
 class ReceivedInvoiceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         server = new TestServer();
-        for (const char* user : {"operator", "tenant.admin", "bu.admin", "bu.user", "bu.readonly", "second.admin"}) {
+        for (const char* user :
+             {"operator", "tenant.admin", "bu.admin", "bu.user", "bu.readonly", "second.admin"}) {
             tokens[user] = server->id_token(user);
         }
         const auto listed = server->api("GET", "business-units", tokens["tenant.admin"]).body;
         for (const auto& unit : listed["results"]) {
             const std::string name = unit["name"];
-            units[name.find("e-SLOG") != std::string::npos ? "eslog"
-                  : name.find("Minimax") != std::string::npos ? "minimax" : "infor"] = unit["aggregate_id"];
+            units[name.find("e-SLOG") != std::string::npos    ? "eslog"
+                  : name.find("Minimax") != std::string::npos ? "minimax"
+                                                              : "infor"] = unit["aggregate_id"];
         }
-        units["foreign"] = server->api("GET", "business-units", tokens["second.admin"]).body["results"][0]["aggregate_id"];
+        units["foreign"] = server->api("GET", "business-units", tokens["second.admin"])
+                               .body["results"][0]["aggregate_id"];
     }
     static void TearDownTestSuite() { delete server; }
 
     static Answer submit(const std::string& user, const std::string& unit, const std::string& bytes,
-                         const std::string& name = "scan.pdf", const httplib::Headers& headers = {}) {
-        return server->api("POST", "v1/process-invoice", tokens[user],
-                           json{{"base64file", base64(bytes)}, {"file_name", name}, {"business_unit_id", unit}}, headers);
+                         const std::string& name = "scan.pdf",
+                         const httplib::Headers& headers = {}) {
+        return server->api(
+            "POST", "v1/process-invoice", tokens[user],
+            json{{"base64file", base64(bytes)}, {"file_name", name}, {"business_unit_id", unit}},
+            headers);
     }
     static void settle() { server->app().services().received_invoices->wait_until_processed(); }
 
     // A document of the e-SLOG unit, processed and waiting for review.
     static std::string waiting(const std::string& text = "Invoice") {
-        const auto answer = submit("bu.user", units["eslog"], fixtures::text_pdf({text}), text + ".pdf");
+        const auto answer =
+            submit("bu.user", units["eslog"], fixtures::text_pdf({text}), text + ".pdf");
         EXPECT_EQ(answer.status, 201) << answer.text;
         settle();
         return answer.body.value("aggregate_id", "");
@@ -86,7 +102,8 @@ protected:
     }
     static std::vector<std::string> event_names(const std::string& id) {
         std::vector<std::string> names;
-        const auto events = server->api("GET", "events?limit=100&aggregate_id=" + id, tokens["tenant.admin"]).body;
+        const auto events =
+            server->api("GET", "events?limit=100&aggregate_id=" + id, tokens["tenant.admin"]).body;
         for (const auto& e : events["results"]) {
             names.push_back(e["name"]);
         }
@@ -97,7 +114,9 @@ protected:
         return server->raw("GET", url.substr(server->origin().size()), "", "", {});
     }
     static std::size_t tenant_invoice_count() {
-        return server->api("GET", "received-invoices?limit=1000", tokens["tenant.admin"]).body["results"].size();
+        return server->api("GET", "received-invoices?limit=1000", tokens["tenant.admin"])
+            .body["results"]
+            .size();
     }
 
     static TestServer* server;
@@ -112,11 +131,12 @@ std::map<std::string, std::string> ReceivedInvoiceTest::units;
 
 TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview) {
     std::ifstream sample(KORVEL_ESLOG_SAMPLE);
-    const std::string eslog((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    const std::string eslog((std::istreambuf_iterator<char>(sample)),
+                            std::istreambuf_iterator<char>());
     const struct {
         const char* name;
         std::string bytes;
-        int pages;  // of the viewable PDF; 0: none (electronic invoice)
+        int pages; // of the viewable PDF; 0: none (electronic invoice)
     } cases[] = {
         {"two-page.pdf", fixtures::text_pdf({"one", "two"}), 2},
         {"photo.jpg", fixtures::image_file(IFF_JFIF_JPEG, 300, 400, 150), 1},
@@ -139,7 +159,8 @@ TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview
         EXPECT_EQ(invoice["extraction_failed"], false);
         if (c.pages == 0) {
             // The engine reads an electronic invoice exactly.
-            EXPECT_EQ(invoice["recognition_type"].get<std::string>().rfind("eslog", 0), 0u) << invoice["recognition_type"];
+            EXPECT_EQ(invoice["recognition_type"].get<std::string>().rfind("eslog", 0), 0u)
+                << invoice["recognition_type"];
             std::string number;
             for (const auto& field : invoice["received_details"]["fields"]) {
                 if (field["name"] == "invoice_number" && !field["values"].empty()) {
@@ -152,15 +173,17 @@ TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview
             ASSERT_EQ(file.status, 200);
             EXPECT_EQ(pdf_pages(file.text), c.pages);
         }
-        EXPECT_EQ(event_names(id), (std::vector<std::string>{"ReceivedInvoiceCreated", "ReceivedInvoiceExtractionStarted",
-                                                             "ReceivedInvoiceExtractionFinished", "ReceivedInvoiceWaitingReview"}));
+        EXPECT_EQ(event_names(id), (std::vector<std::string>{"ReceivedInvoiceCreated",
+                                                             "ReceivedInvoiceExtractionStarted",
+                                                             "ReceivedInvoiceExtractionFinished",
+                                                             "ReceivedInvoiceWaitingReview"}));
     }
 }
 
 TEST_F(ReceivedInvoiceTest, BadSubmissionsAreRefusedAndStoreNothing) {
     const std::string pdf = fixtures::text_pdf({"page"});
     std::string bomb = fixtures::image_file(IFF_PNG, 4, 4, 0);
-    bomb.replace(16, 8, std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0", 8));  // 100 000 x 100 000
+    bomb.replace(16, 8, std::string("\x00\x01\x86\xA0\x00\x01\x86\xA0", 8)); // 100 000 x 100 000
     const std::size_t before = tenant_invoice_count();
     auto body = [&](const std::string& file, const std::string& unit) {
         return json{{"base64file", file}, {"file_name", "x.pdf"}, {"business_unit_id", unit}};
@@ -173,19 +196,32 @@ TEST_F(ReceivedInvoiceTest, BadSubmissionsAreRefusedAndStoreNothing) {
         const char* code;
     } cases[] = {
         {"not Base64", "bu.user", body("%%% not base64 %%%", units["eslog"]), 400, "INVALID_FILE"},
-        {"truncated Base64", "bu.user", body(base64(pdf).substr(0, 101), units["eslog"]), 400, "INVALID_FILE"},
-        {"data-URL prefix", "bu.user", body("data:application/pdf;base64," + base64(pdf), units["eslog"]), 400, "INVALID_FILE"},
+        {"truncated Base64", "bu.user", body(base64(pdf).substr(0, 101), units["eslog"]), 400,
+         "INVALID_FILE"},
+        {"data-URL prefix", "bu.user",
+         body("data:application/pdf;base64," + base64(pdf), units["eslog"]), 400, "INVALID_FILE"},
         {"zero bytes", "bu.user", body("", units["eslog"]), 400, "VALIDATION_ERROR"},
-        {"password PDF", "bu.user", body(base64(fixtures::password_pdf(pdf)), units["eslog"]), 400, "INVALID_FILE"},
-        {"broken PDF", "bu.user", body(base64(pdf.substr(0, pdf.size() / 3)), units["eslog"]), 400, "INVALID_FILE"},
+        {"password PDF", "bu.user", body(base64(fixtures::password_pdf(pdf)), units["eslog"]), 400,
+         "INVALID_FILE"},
+        {"broken PDF", "bu.user", body(base64(pdf.substr(0, pdf.size() / 3)), units["eslog"]), 400,
+         "INVALID_FILE"},
         {"image bomb", "bu.user", body(base64(bomb), units["eslog"]), 400, "INVALID_FILE"},
-        {"ZIP named .pdf", "bu.user", body(base64(std::string("PK\x03\x04", 4) + std::string(64, 'z')), units["eslog"]), 415, "UNSUPPORTED_FILE_TYPE"},
-        {"executable named .pdf", "bu.user", body(base64("MZ" + std::string(64, '\x90')), units["eslog"]), 415, "UNSUPPORTED_FILE_TYPE"},
-        {"unit of another tenant", "bu.user", body(base64(pdf), units["foreign"]), 404, "NOT_FOUND"},
-        {"unit the user may not see", "bu.user", body(base64(pdf), units["minimax"]), 404, "NOT_FOUND"},
+        {"ZIP named .pdf", "bu.user",
+         body(base64(std::string("PK\x03\x04", 4) + std::string(64, 'z')), units["eslog"]), 415,
+         "UNSUPPORTED_FILE_TYPE"},
+        {"executable named .pdf", "bu.user",
+         body(base64("MZ" + std::string(64, '\x90')), units["eslog"]), 415,
+         "UNSUPPORTED_FILE_TYPE"},
+        {"unit of another tenant", "bu.user", body(base64(pdf), units["foreign"]), 404,
+         "NOT_FOUND"},
+        {"unit the user may not see", "bu.user", body(base64(pdf), units["minimax"]), 404,
+         "NOT_FOUND"},
         {"read-only user", "bu.readonly", body(base64(pdf), units["eslog"]), 403, "FORBIDDEN"},
-        {"no unit", "bu.user", json{{"base64file", base64(pdf)}, {"file_name", "x.pdf"}}, 400, "VALIDATION_ERROR"},
-        {"unknown member", "bu.user", json{{"base64file", base64(pdf)}, {"business_unit_id", units["eslog"]}, {"owner", "me"}}, 400, "VALIDATION_ERROR"},
+        {"no unit", "bu.user", json{{"base64file", base64(pdf)}, {"file_name", "x.pdf"}}, 400,
+         "VALIDATION_ERROR"},
+        {"unknown member", "bu.user",
+         json{{"base64file", base64(pdf)}, {"business_unit_id", units["eslog"]}, {"owner", "me"}},
+         400, "VALIDATION_ERROR"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,10 +230,15 @@ TEST_F(ReceivedInvoiceTest, BadSubmissionsAreRefusedAndStoreNothing) {
         EXPECT_EQ(answer.body.value("code", ""), c.code) << answer.text;
         EXPECT_TRUE(answer.body.contains("error_id"));
     }
-    EXPECT_EQ(server->api("POST", "v1/process-invoice", "", body(base64(pdf), units["eslog"])).status, 401);
-    const auto message = server->api("POST", "v1/process-invoice", tokens["bu.user"],
-                                     body(base64("just text"), units["eslog"])).body["message"];
-    EXPECT_EQ(message, "Unsupported file type. Accepted types: PDF, JPEG, PNG, TIFF, BMP and e-SLOG XML.");
+    EXPECT_EQ(
+        server->api("POST", "v1/process-invoice", "", body(base64(pdf), units["eslog"])).status,
+        401);
+    const auto message = server
+                             ->api("POST", "v1/process-invoice", tokens["bu.user"],
+                                   body(base64("just text"), units["eslog"]))
+                             .body["message"];
+    EXPECT_EQ(message,
+              "Unsupported file type. Accepted types: PDF, JPEG, PNG, TIFF, BMP and e-SLOG XML.");
     settle();
     EXPECT_EQ(tenant_invoice_count(), before);
 }
@@ -209,8 +250,9 @@ TEST_F(ReceivedInvoiceTest, FilesAboveTheLimitGet413) {
     const auto answer = submit("bu.user", units["eslog"], oversized, "big.pdf");
     EXPECT_EQ(answer.status, 413) << answer.text.substr(0, 200);
     EXPECT_EQ(answer.body.value("code", ""), "PAYLOAD_TOO_LARGE");
-    const auto small_call = server->raw("POST", "/api/business-units", std::string(2 * 1024 * 1024, ' '),
-                                        "application/json", {{"Authorization", "Bearer " + tokens["tenant.admin"]}});
+    const auto small_call =
+        server->raw("POST", "/api/business-units", std::string(2 * 1024 * 1024, ' '),
+                    "application/json", {{"Authorization", "Bearer " + tokens["tenant.admin"]}});
     EXPECT_EQ(small_call.status, 413);
     EXPECT_EQ(tenant_invoice_count(), before);
 }
@@ -233,7 +275,9 @@ TEST_F(ReceivedInvoiceTest, ARepeatedSubmissionWithItsKeyGivesTheFirstAnswer) {
     std::vector<std::string> ids(6);
     for (std::size_t i = 0; i < ids.size(); ++i) {
         threads.emplace_back([&, i] {
-            ids[i] = submit("bu.user", units["eslog"], pdf, "b.pdf", {{"Idempotency-Key", "upload-twins"}}).body.value("aggregate_id", "");
+            ids[i] = submit("bu.user", units["eslog"], pdf, "b.pdf",
+                            {{"Idempotency-Key", "upload-twins"}})
+                         .body.value("aggregate_id", "");
         });
     }
     for (auto& t : threads) {
@@ -252,7 +296,10 @@ TEST_F(ReceivedInvoiceTest, OneReviewerHoldsTheLockAndReadOnlyUsersTakeNone) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 20; ++i) {
         threads.emplace_back([&, i] {
-            statuses[i] = server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens[users[i % 4]]).status;
+            statuses[i] = server
+                              ->api("GET", "received-invoices/" + id + "?put_in_review=true",
+                                    tokens[users[i % 4]])
+                              .status;
         });
     }
     for (auto& t : threads) {
@@ -272,23 +319,31 @@ TEST_F(ReceivedInvoiceTest, OneReviewerHoldsTheLockAndReadOnlyUsersTakeNone) {
         EXPECT_EQ(statuses[i], users[i % 4] == winner ? 200 : 409) << users[i % 4];
     }
     const std::string loser = winner == "bu.user" ? "bu.admin" : "bu.user";
-    const auto refused = server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens[loser]);
+    const auto refused =
+        server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens[loser]);
     EXPECT_EQ(refused.body["code"], "INVOICE_ALREADY_IN_REVIEW");
     EXPECT_EQ(refused.body["details"]["status"], "IN_REVIEW");
     auto names = event_names(id);
     EXPECT_EQ(std::count(names.begin(), names.end(), "ReceivedInvoiceInReview"), 1);
 
     const std::string other = waiting("Read only");
-    const auto looked = server->api("GET", "received-invoices/" + other + "?put_in_review=true", tokens["bu.readonly"]);
+    const auto looked = server->api("GET", "received-invoices/" + other + "?put_in_review=true",
+                                    tokens["bu.readonly"]);
     EXPECT_EQ(looked.status, 200);
     EXPECT_EQ(record(other)["status"], "WAITING_REVIEW");
 }
 
 TEST_F(ReceivedInvoiceTest, AnIdleReviewOrExportLockGoesBack) {
     const std::string reviewed = waiting("Idle review");
-    ASSERT_EQ(server->api("GET", "received-invoices/" + reviewed + "?put_in_review=true", tokens["bu.user"]).status, 200);
+    ASSERT_EQ(
+        server
+            ->api("GET", "received-invoices/" + reviewed + "?put_in_review=true", tokens["bu.user"])
+            .status,
+        200);
     auto& invoices = *server->app().services().received_invoices;
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
     EXPECT_EQ(invoices.release_idle_locks(now + 29 * 60), 0);
     EXPECT_EQ(record(reviewed)["status"], "IN_REVIEW");
     EXPECT_GE(invoices.release_idle_locks(now + 31 * 60), 1);
@@ -296,9 +351,20 @@ TEST_F(ReceivedInvoiceTest, AnIdleReviewOrExportLockGoesBack) {
     EXPECT_EQ(event_names(reviewed).back(), "ReceivedInvoiceWaitingReview");
 
     const std::string exported = waiting("Idle export");
-    ASSERT_EQ(server->api("GET", "received-invoices/" + exported + "?put_in_review=true", tokens["bu.user"]).status, 200);
-    ASSERT_EQ(server->api("POST", "received-invoices/" + exported + "/confirm", tokens["bu.user"], confirm_body(exported, "IDLE-1")).status, 204);
-    ASSERT_EQ(server->api("GET", "received-invoices/" + exported + "/export-data", tokens["bu.user"]).status, 200);
+    ASSERT_EQ(
+        server
+            ->api("GET", "received-invoices/" + exported + "?put_in_review=true", tokens["bu.user"])
+            .status,
+        200);
+    ASSERT_EQ(server
+                  ->api("POST", "received-invoices/" + exported + "/confirm", tokens["bu.user"],
+                        confirm_body(exported, "IDLE-1"))
+                  .status,
+              204);
+    ASSERT_EQ(
+        server->api("GET", "received-invoices/" + exported + "/export-data", tokens["bu.user"])
+            .status,
+        200);
     EXPECT_EQ(record(exported)["status"], "IN_EXPORT");
     EXPECT_GE(invoices.release_idle_locks(now + 6 * 60), 1);
     EXPECT_EQ(record(exported)["status"], "CONFIRMED");
@@ -307,9 +373,14 @@ TEST_F(ReceivedInvoiceTest, AnIdleReviewOrExportLockGoesBack) {
 TEST_F(ReceivedInvoiceTest, ConfirmChecksTheLockTheBodyDuplicatesAndMerges) {
     const std::string id = waiting("Confirm me");
     const std::string path = "received-invoices/" + id + "/confirm";
-    EXPECT_EQ(server->api("POST", path, tokens["bu.user"], confirm_body(id, "C-1")).status, 409);  // not in review
-    ASSERT_EQ(server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]).status, 200);
-    const auto foreign_holder = server->api("POST", path, tokens["bu.admin"], confirm_body(id, "C-1"));
+    EXPECT_EQ(server->api("POST", path, tokens["bu.user"], confirm_body(id, "C-1")).status,
+              409); // not in review
+    ASSERT_EQ(
+        server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"])
+            .status,
+        200);
+    const auto foreign_holder =
+        server->api("POST", path, tokens["bu.admin"], confirm_body(id, "C-1"));
     EXPECT_EQ(foreign_holder.status, 409);
     EXPECT_EQ(foreign_holder.body["code"], "INVOICE_ALREADY_IN_REVIEW");
 
@@ -325,12 +396,17 @@ TEST_F(ReceivedInvoiceTest, ConfirmChecksTheLockTheBodyDuplicatesAndMerges) {
         {"other id", with([](json& b) { b["received_invoice_id"] = "someone-else"; })},
         {"no details", with([](json& b) { b.erase("details"); })},
         {"fields not a list", with([](json& b) { b["details"]["fields"] = "x"; })},
-        {"value not a list", with([](json& b) { b["details"]["fields"][0]["value"] = "Dobavitelj"; })},
-        {"coordinate as text", with([](json& b) { b["details"]["fields"][0]["value"][0]["x"] = "ten"; })},
-        {"VAT with one decimal", with([](json& b) { b["details"]["vat_rates"][0]["net"] = "100.0"; })},
+        {"value not a list",
+         with([](json& b) { b["details"]["fields"][0]["value"] = "Dobavitelj"; })},
+        {"coordinate as text",
+         with([](json& b) { b["details"]["fields"][0]["value"][0]["x"] = "ten"; })},
+        {"VAT with one decimal",
+         with([](json& b) { b["details"]["vat_rates"][0]["net"] = "100.0"; })},
         {"VAT as a number", with([](json& b) { b["details"]["vat_rates"][0]["vat"] = 22; })},
         {"proforma as text", with([](json& b) { b["is_proforma"] = "no"; })},
-        {"merge ids not texts", with([](json& b) { b["merge_attachments"] = json::array({1, 2}); })},
+        {"merge ids not texts", with([](json& b) {
+             b["merge_attachments"] = json::array({1, 2});
+         })},
         {"unknown member", with([](json& b) { b["status"] = "EXPORTED"; })},
     };
     for (const auto& c : bad) {
@@ -350,10 +426,15 @@ TEST_F(ReceivedInvoiceTest, ConfirmChecksTheLockTheBodyDuplicatesAndMerges) {
     // The same supplier and number again: refused unless the user insists.
     const std::string twin = waiting("Twin");
     server->api("GET", "received-invoices/" + twin + "?put_in_review=true", tokens["bu.user"]);
-    const auto duplicate = server->api("POST", "received-invoices/" + twin + "/confirm", tokens["bu.user"], confirm_body(twin, "C-1"));
+    const auto duplicate = server->api("POST", "received-invoices/" + twin + "/confirm",
+                                       tokens["bu.user"], confirm_body(twin, "C-1"));
     EXPECT_EQ(duplicate.status, 400);
     EXPECT_EQ(duplicate.body["code"], "INVOICE_NUMBER_EXISTS");
-    EXPECT_EQ(server->api("POST", "received-invoices/" + twin + "/confirm", tokens["bu.user"], confirm_body(twin, "C-1", "SI99999999")).status, 204);
+    EXPECT_EQ(server
+                  ->api("POST", "received-invoices/" + twin + "/confirm", tokens["bu.user"],
+                        confirm_body(twin, "C-1", "SI99999999"))
+                  .status,
+              204);
 
     // Merging: a confirmed invoice cannot be merged; two waiting documents can.
     const std::string main = waiting("Main page");
@@ -362,28 +443,37 @@ TEST_F(ReceivedInvoiceTest, ConfirmChecksTheLockTheBodyDuplicatesAndMerges) {
     server->api("GET", "received-invoices/" + main + "?put_in_review=true", tokens["bu.user"]);
     json merge_confirmed = confirm_body(main, "M-1");
     merge_confirmed["merge_attachments"] = {first, id};
-    const auto violation = server->api("POST", "received-invoices/" + main + "/confirm", tokens["bu.user"], merge_confirmed);
+    const auto violation = server->api("POST", "received-invoices/" + main + "/confirm",
+                                       tokens["bu.user"], merge_confirmed);
     EXPECT_EQ(violation.status, 400);
     EXPECT_EQ(violation.body["code"], "BUSINESS_RULE_VIOLATION");
     EXPECT_EQ(record(first)["status"], "WAITING_REVIEW");
 
     json merge = confirm_body(main, "M-1");
     merge["merge_attachments"] = {first, second};
-    ASSERT_EQ(server->api("POST", "received-invoices/" + main + "/confirm", tokens["bu.user"], merge).status, 204);
+    ASSERT_EQ(
+        server->api("POST", "received-invoices/" + main + "/confirm", tokens["bu.user"], merge)
+            .status,
+        204);
     EXPECT_EQ(record(first)["status"], "MERGED");
     EXPECT_EQ(record(second)["status"], "MERGED");
     const auto merged = fetch(record(main)["adjusted_file"]);
     ASSERT_EQ(merged.status, 200);
     EXPECT_EQ(pdf_pages(merged.text), 3);
     const auto names = event_names(main);
-    EXPECT_NE(std::find(names.begin(), names.end(), "ReceivedInvoiceAttachmentsMerged"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "ReceivedInvoiceAttachmentsMerged"),
+              names.end());
     EXPECT_EQ(event_names(first).back(), "ReceivedInvoiceMerged");
 }
 
 TEST_F(ReceivedInvoiceTest, ExportDataHandsOutSignedFilesUnderOneExportLock) {
     const std::string id = waiting("Export me");
     server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]);
-    ASSERT_EQ(server->api("POST", "received-invoices/" + id + "/confirm", tokens["bu.user"], confirm_body(id, "E-1", "SI55667788")).status, 204);
+    ASSERT_EQ(server
+                  ->api("POST", "received-invoices/" + id + "/confirm", tokens["bu.user"],
+                        confirm_body(id, "E-1", "SI55667788"))
+                  .status,
+              204);
     const auto waiting_export = server->api("GET", "tenant/waiting-export", tokens["bu.user"]).body;
     bool listed = false;
     for (const auto& invoice : waiting_export.value(units["eslog"], json::array())) {
@@ -395,7 +485,9 @@ TEST_F(ReceivedInvoiceTest, ExportDataHandsOutSignedFilesUnderOneExportLock) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 20; ++i) {
         threads.emplace_back([&, i] {
-            answers[i] = server->api("GET", "received-invoices/" + id + "/export-data?put_in_export=true", tokens["bu.user"]);
+            answers[i] =
+                server->api("GET", "received-invoices/" + id + "/export-data?put_in_export=true",
+                            tokens["bu.user"]);
         });
     }
     for (auto& t : threads) {
@@ -417,16 +509,18 @@ TEST_F(ReceivedInvoiceTest, ExportDataHandsOutSignedFilesUnderOneExportLock) {
 
     const auto xml = fetch(data["xml_url"]);
     ASSERT_EQ(xml.status, 200);
-    const auto path = std::filesystem::temp_directory_path() / ("korvel-export-" + std::to_string(::getpid()) + ".xml");
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("korvel-export-" + std::to_string(::getpid()) + ".xml");
     std::ofstream(path, std::ios::binary) << xml.text;
-    const std::string lint = "xmllint --noout --schema '" KORVEL_ESLOG_SCHEMA "' '" + path.string() + "' 2>/dev/null";
+    const std::string lint =
+        "xmllint --noout --schema '" KORVEL_ESLOG_SCHEMA "' '" + path.string() + "' 2>/dev/null";
     EXPECT_EQ(std::system(lint.c_str()), 0) << xml.text;
     std::filesystem::remove(path);
     EXPECT_NE(xml.text.find("<D_1154>SI55667788</D_1154>"), std::string::npos);
     EXPECT_NE(xml.text.find("<D_2380>2024-03-01</D_2380>"), std::string::npos);
     EXPECT_NE(xml.text.find("<D_5004>122.00</D_5004>"), std::string::npos);
     EXPECT_EQ(pdf_pages(fetch(data["original_url"]).text), 1);
-    ASSERT_TRUE(data.contains("envelope_url"));  // the e-SLOG unit asks for envelopes
+    ASSERT_TRUE(data.contains("envelope_url")); // the e-SLOG unit asks for envelopes
     EXPECT_NE(fetch(data["envelope_url"]).text.find("<envelope>"), std::string::npos);
 
     std::string edited = data["xml_url"];
@@ -440,40 +534,62 @@ TEST_F(ReceivedInvoiceTest, ExportDataHandsOutSignedFilesUnderOneExportLock) {
     }
 
     const std::string status_path = "received-invoices/" + id + "/status";
-    EXPECT_EQ(server->api("PATCH", status_path, tokens["bu.user"], json{{"status", "CONFIRMED"}}).status, 400);
-    ASSERT_EQ(server->api("PATCH", status_path, tokens["bu.user"], json{{"status", "EXPORTED"}}).status, 204);
+    EXPECT_EQ(
+        server->api("PATCH", status_path, tokens["bu.user"], json{{"status", "CONFIRMED"}}).status,
+        400);
+    ASSERT_EQ(
+        server->api("PATCH", status_path, tokens["bu.user"], json{{"status", "EXPORTED"}}).status,
+        204);
     EXPECT_EQ(record(id)["status"], "EXPORTED");
-    EXPECT_EQ(server->api("PATCH", status_path, tokens["bu.user"], json{{"status", "EXPORT_ERROR"}}).status, 409);
+    EXPECT_EQ(server->api("PATCH", status_path, tokens["bu.user"], json{{"status", "EXPORT_ERROR"}})
+                  .status,
+              409);
     EXPECT_EQ(event_names(id).back(), "ReceivedInvoiceExported");
 }
 
 TEST_F(ReceivedInvoiceTest, DataThatCannotMakeAnEslogEndsInExportErrorWithTheReason) {
     const std::string id = waiting("No number");
     server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]);
-    ASSERT_EQ(server->api("POST", "received-invoices/" + id + "/confirm", tokens["bu.user"], confirm_body(id, "")).status, 204);
-    const auto answer = server->api("GET", "received-invoices/" + id + "/export-data", tokens["bu.user"]);
+    ASSERT_EQ(server
+                  ->api("POST", "received-invoices/" + id + "/confirm", tokens["bu.user"],
+                        confirm_body(id, ""))
+                  .status,
+              204);
+    const auto answer =
+        server->api("GET", "received-invoices/" + id + "/export-data", tokens["bu.user"]);
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.body["code"], "EXPORT_FAILED");
     EXPECT_EQ(record(id)["status"], "EXPORT_ERROR");
-    const auto events = server->api("GET", "events?aggregate_id=" + id, tokens["bu.user"]).body["results"];
+    const auto events =
+        server->api("GET", "events?aggregate_id=" + id, tokens["bu.user"]).body["results"];
     EXPECT_EQ(events.back()["name"], "ReceivedInvoiceExportError");
     EXPECT_EQ(events.back()["event_json"]["reason"], "The invoice has no number.");
 }
 
 TEST_F(ReceivedInvoiceTest, UnitsExportedByTheServiceGetTheirFilesInTheOutbox) {
-    const auto answer = submit("tenant.admin", units["infor"], fixtures::text_pdf({"Infor"}), "infor.pdf");
+    const auto answer =
+        submit("tenant.admin", units["infor"], fixtures::text_pdf({"Infor"}), "infor.pdf");
     ASSERT_EQ(answer.status, 201);
     settle();
     const std::string id = answer.body["aggregate_id"];
     server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["tenant.admin"]);
-    ASSERT_EQ(server->api("POST", "received-invoices/" + id + "/confirm", tokens["tenant.admin"], confirm_body(id, "O-1", "SI10101010")).status, 204);
+    ASSERT_EQ(server
+                  ->api("POST", "received-invoices/" + id + "/confirm", tokens["tenant.admin"],
+                        confirm_body(id, "O-1", "SI10101010"))
+                  .status,
+              204);
     EXPECT_EQ(record(id)["status"], "EXPORTED");
     const auto names = event_names(id);
     EXPECT_EQ(std::vector<std::string>(names.end() - 3, names.end()),
-              (std::vector<std::string>{"ReceivedInvoiceConfirmed", "ReceivedInvoiceInExport", "ReceivedInvoiceExported"}));
-    ASSERT_EQ(server->api("POST", "received-invoices/" + id + "/reexport", tokens["tenant.admin"]).status, 204);
+              (std::vector<std::string>{"ReceivedInvoiceConfirmed", "ReceivedInvoiceInExport",
+                                        "ReceivedInvoiceExported"}));
+    ASSERT_EQ(
+        server->api("POST", "received-invoices/" + id + "/reexport", tokens["tenant.admin"]).status,
+        204);
     EXPECT_EQ(record(id)["status"], "EXPORTED");
-    EXPECT_EQ(server->api("POST", "received-invoices/" + id + "/reject", tokens["tenant.admin"]).status, 409);
+    EXPECT_EQ(
+        server->api("POST", "received-invoices/" + id + "/reject", tokens["tenant.admin"]).status,
+        409);
 }
 
 TEST_F(ReceivedInvoiceTest, StatusActionsFollowTheirRules) {
@@ -481,10 +597,10 @@ TEST_F(ReceivedInvoiceTest, StatusActionsFollowTheirRules) {
     const auto post = [&](const std::string& action, const std::string& user) {
         return server->api("POST", "received-invoices/" + id + "/" + action, tokens[user]).status;
     };
-    EXPECT_EQ(post("reject", "bu.user"), 409);  // not in review
+    EXPECT_EQ(post("reject", "bu.user"), 409); // not in review
     server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]);
     EXPECT_EQ(post("put-to-waiting-review", "bu.readonly"), 403);
-    EXPECT_EQ(post("retry-extraction", "bu.user"), 403);  // administrators only
+    EXPECT_EQ(post("retry-extraction", "bu.user"), 403); // administrators only
     EXPECT_EQ(post("put-to-waiting-review", "bu.user"), 204);
     EXPECT_EQ(record(id)["status"], "WAITING_REVIEW");
     EXPECT_EQ(post("bad-model", "bu.user"), 204);
@@ -494,7 +610,7 @@ TEST_F(ReceivedInvoiceTest, StatusActionsFollowTheirRules) {
     server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]);
     EXPECT_EQ(post("reject", "bu.user"), 204);
     EXPECT_EQ(record(id)["status"], "REJECTED");
-    EXPECT_EQ(post("put-to-waiting-review", "bu.user"), 204);  // History brings it back
+    EXPECT_EQ(post("put-to-waiting-review", "bu.user"), 204); // History brings it back
     EXPECT_EQ(post("reexport", "bu.user"), 409);
 }
 
@@ -515,16 +631,21 @@ TEST_F(ReceivedInvoiceTest, NoReadOrWriteCrossesATenantOrAUnit) {
         {"GET", "business-units/" + units["minimax"] + "/waiting-review", "bu.user"},
     };
     for (const auto& c : cases) {
-        const auto answer = server->api(c.method, c.path, tokens[c.user], c.method == std::string("POST") ? std::optional(json::object()) : std::nullopt);
-        EXPECT_EQ(answer.status, 404) << c.method << " " << c.path << " as " << c.user << ": " << answer.text;
+        const auto answer = server->api(
+            c.method, c.path, tokens[c.user],
+            c.method == std::string("POST") ? std::optional(json::object()) : std::nullopt);
+        EXPECT_EQ(answer.status, 404)
+            << c.method << " " << c.path << " as " << c.user << ": " << answer.text;
     }
-    const auto foreign = server->api("GET", "received-invoices?limit=1000", tokens["second.admin"]).body;
+    const auto foreign =
+        server->api("GET", "received-invoices?limit=1000", tokens["second.admin"]).body;
     for (const auto& invoice : foreign["results"]) {
         EXPECT_NE(invoice["aggregate_id"], id);
     }
     EXPECT_EQ(record(id)["status"], "WAITING_REVIEW");
-    const auto overridden = server->api("GET", "received-invoices/" + id, tokens["operator"],
-                                        std::nullopt, {{"X-Override-Tenant-Id", record(id)["tenant_id"].get<std::string>()}});
+    const auto overridden =
+        server->api("GET", "received-invoices/" + id, tokens["operator"], std::nullopt,
+                    {{"X-Override-Tenant-Id", record(id)["tenant_id"].get<std::string>()}});
     EXPECT_EQ(overridden.status, 200);
 }
 
@@ -538,10 +659,15 @@ TEST_F(ReceivedInvoiceTest, ListsPageByKeyAndFilter) {
     std::string start;
     int pages = 0;
     do {
-        const auto page = server->api("GET", "business-units/" + unit + "/waiting-review?limit=2" +
-                                                 (start.empty() ? "" : "&start_key=" + start), tokens["bu.user"]).body;
+        const auto page = server
+                              ->api("GET",
+                                    "business-units/" + unit + "/waiting-review?limit=2" +
+                                        (start.empty() ? "" : "&start_key=" + start),
+                                    tokens["bu.user"])
+                              .body;
         for (const auto& invoice : page["results"]) {
-            EXPECT_TRUE(seen.insert(invoice["aggregate_id"].get<std::string>()).second) << "listed twice";
+            EXPECT_TRUE(seen.insert(invoice["aggregate_id"].get<std::string>()).second)
+                << "listed twice";
             EXPECT_TRUE(invoice["status"] == "WAITING_REVIEW" || invoice["status"] == "IN_REVIEW");
         }
         start = page["last_id"].is_null() ? "" : page["last_id"].get<std::string>();
@@ -550,7 +676,9 @@ TEST_F(ReceivedInvoiceTest, ListsPageByKeyAndFilter) {
     for (const auto& id : mine) {
         EXPECT_TRUE(seen.count(id)) << id;
     }
-    const auto units_list = server->api("GET", "business-units?count_invoices_waiting_review=true", tokens["bu.user"]).body["results"];
+    const auto units_list =
+        server->api("GET", "business-units?count_invoices_waiting_review=true", tokens["bu.user"])
+            .body["results"];
     for (const auto& u : units_list) {
         if (u["aggregate_id"] == unit) {
             EXPECT_EQ(u["number_invoices_waiting_review"].get<std::size_t>(), seen.size());
@@ -569,24 +697,36 @@ TEST_F(ReceivedInvoiceTest, ListsPageByKeyAndFilter) {
         {"from_date=2000-01-01&to_date=2000-01-02", 0, false},
     };
     for (const auto& f : filters) {
-        const auto results = server->api("GET", "received-invoices?sort_ascending=false&" + f.query, tokens["tenant.admin"]).body["results"];
+        const auto results = server
+                                 ->api("GET", "received-invoices?sort_ascending=false&" + f.query,
+                                       tokens["tenant.admin"])
+                                 .body["results"];
         EXPECT_GE(results.size(), f.at_least) << f.query;
         if (f.at_least == 0) {
             EXPECT_TRUE(results.empty()) << f.query;
         }
         for (const auto& invoice : results) {
             if (f.only_mine) {
-                EXPECT_NE(invoice["s3_location"]["original_file_name"].get<std::string>().find("Paged"), std::string::npos);
+                EXPECT_NE(
+                    invoice["s3_location"]["original_file_name"].get<std::string>().find("Paged"),
+                    std::string::npos);
             }
         }
     }
-    EXPECT_EQ(server->api("GET", "received-invoices?status=LOST", tokens["tenant.admin"]).status, 400);
-    EXPECT_EQ(server->api("GET", "received-invoices?from_date=01.02.2024", tokens["tenant.admin"]).status, 400);
+    EXPECT_EQ(server->api("GET", "received-invoices?status=LOST", tokens["tenant.admin"]).status,
+              400);
+    EXPECT_EQ(
+        server->api("GET", "received-invoices?from_date=01.02.2024", tokens["tenant.admin"]).status,
+        400);
 }
 
 TEST_F(ReceivedInvoiceTest, TheDemoOrganisationStartsWithDocumentsWaitingForReview) {
     settle();
-    const auto page = server->api("GET", "business-units/" + units["eslog"] + "/waiting-review?limit=1000", tokens["bu.user"]).body;
+    const auto page =
+        server
+            ->api("GET", "business-units/" + units["eslog"] + "/waiting-review?limit=1000",
+                  tokens["bu.user"])
+            .body;
     std::map<std::string, json> by_name;
     for (const auto& invoice : page["results"]) {
         by_name[invoice["s3_location"]["original_file_name"]] = invoice;
@@ -603,15 +743,21 @@ TEST_F(ReceivedInvoiceTest, TheDemoOrganisationStartsWithDocumentsWaitingForRevi
 TEST_F(ReceivedInvoiceTest, ABatchDocumentIsSplitIntoRecordsThatCoverItsPages) {
     const std::size_t before = tenant_invoice_count();
     const std::string pdf = fixtures::text_pdf({"Batch page one", "Batch page two"});
-    const auto wrong_field = server->api("POST", "v1/batch/process-document", tokens["bu.user"],
-                                         json{{"base64file", base64(pdf)}, {"business_unit_id", units["eslog"]}});
+    const auto wrong_field =
+        server->api("POST", "v1/batch/process-document", tokens["bu.user"],
+                    json{{"base64file", base64(pdf)}, {"business_unit_id", units["eslog"]}});
     EXPECT_EQ(wrong_field.status, 400);
     const auto answer = server->api("POST", "v1/batch/process-document", tokens["bu.user"],
-                                    json{{"file", base64(pdf)}, {"file_name", "batch.pdf"}, {"business_unit_id", units["eslog"]}});
+                                    json{{"file", base64(pdf)},
+                                         {"file_name", "batch.pdf"},
+                                         {"business_unit_id", units["eslog"]}});
     ASSERT_EQ(answer.status, 201) << answer.text;
     settle();
     // However the engine cuts it, every page ends in exactly one record waiting for review.
-    const auto listed = server->api("GET", "received-invoices?limit=1000&file_name=batch.pdf", tokens["tenant.admin"]).body;
+    const auto listed =
+        server
+            ->api("GET", "received-invoices?limit=1000&file_name=batch.pdf", tokens["tenant.admin"])
+            .body;
     int pages = 0;
     for (const auto& invoice : listed["results"]) {
         const json full = record(invoice["aggregate_id"]);

@@ -46,14 +46,31 @@ TEST_F(SecurityTest, RequestsFromOtherHostsOriginsAndForms) {
         {"desktop origin", "GET", vat, {{"Origin", "korvel://app"}}, "", 200},
         {"other site", "GET", vat, {{"Origin", "https://attacker.example"}}, "", 403},
         {"opaque origin", "GET", vat, {{"Origin", "null"}}, "", 403},
-        {"other site on the identity endpoint", "POST", "/", {{"Origin", "https://attacker.example"}},
-         "application/x-amz-json-1.1", 403},
-        {"form post to the API", "POST", "/api/users/confirm-sign-up", {},
-         "application/x-www-form-urlencoded", 415},
+        {"other site on the identity endpoint",
+         "POST",
+         "/",
+         {{"Origin", "https://attacker.example"}},
+         "application/x-amz-json-1.1",
+         403},
+        {"form post to the API",
+         "POST",
+         "/api/users/confirm-sign-up",
+         {},
+         "application/x-www-form-urlencoded",
+         415},
         {"text post to the API", "POST", "/api/users/confirm-sign-up", {}, "text/plain", 415},
-        {"JSON with a charset", "POST", "/api/users/confirm-sign-up", {},
-         "application/json; charset=utf-8", 400},
-        {"query that is not UTF-8", "GET", "/api/tenant/provider-login?email=a%FF@b.si", {}, "", 400},
+        {"JSON with a charset",
+         "POST",
+         "/api/users/confirm-sign-up",
+         {},
+         "application/json; charset=utf-8",
+         400},
+        {"query that is not UTF-8",
+         "GET",
+         "/api/tenant/provider-login?email=a%FF@b.si",
+         {},
+         "",
+         400},
         {"cut UTF-8 in the query", "GET", "/api/tenant/provider-login?email=%C5@b.si", {}, "", 400},
     };
     for (const auto& c : cases) {
@@ -76,9 +93,10 @@ TEST_F(SecurityTest, DeeplyNestedJsonIsRefusedEverywhere) {
         const std::string header = nested(2000);
         for (std::size_t i = 0; i < header.size(); i += 3) {
             const std::string chunk = header.substr(i, 3);
-            const unsigned value = (static_cast<unsigned char>(chunk[0]) << 16) |
-                                   (chunk.size() > 1 ? static_cast<unsigned char>(chunk[1]) << 8 : 0) |
-                                   (chunk.size() > 2 ? static_cast<unsigned char>(chunk[2]) : 0);
+            const unsigned value =
+                (static_cast<unsigned char>(chunk[0]) << 16) |
+                (chunk.size() > 1 ? static_cast<unsigned char>(chunk[1]) << 8 : 0) |
+                (chunk.size() > 2 ? static_cast<unsigned char>(chunk[2]) : 0);
             for (std::size_t k = 0; k < chunk.size() + 1; ++k) {
                 header_b64.push_back(alphabet[(value >> (18 - 6 * k)) & 63]);
             }
@@ -95,15 +113,34 @@ TEST_F(SecurityTest, DeeplyNestedJsonIsRefusedEverywhere) {
     };
     const Case cases[] = {
         {"API body", "/api/users/sign-up", deep_body, "application/json", {}, 400, "INVALID_JSON"},
-        {"identity endpoint", "/", R"({"ClientId": )" + deep + "}", "application/x-amz-json-1.1",
-         {{"X-Amz-Target", "AWSCognitoIdentityProviderService.InitiateAuth"}}, 400,
+        {"identity endpoint",
+         "/",
+         R"({"ClientId": )" + deep + "}",
+         "application/x-amz-json-1.1",
+         {{"X-Amz-Target", "AWSCognitoIdentityProviderService.InitiateAuth"}},
+         400,
          "SerializationException"},
-        {"crash envelope header", envelope_path, deep + "\n", "text/plain", {}, 400,
+        {"crash envelope header",
+         envelope_path,
+         deep + "\n",
+         "text/plain",
+         {},
+         400,
          "INVALID_ENVELOPE"},
-        {"crash event", envelope_path, "{}\n{\"type\":\"event\"}\n" + deep + "\n", "text/plain", {},
-         400, "INVALID_ENVELOPE"},
-        {"token header", "/api/logs", R"({"messages": []})", "application/json",
-         {{"Authorization", "Bearer " + header_b64 + ".e30.c2ln"}}, 401, "UNAUTHORIZED"},
+        {"crash event",
+         envelope_path,
+         "{}\n{\"type\":\"event\"}\n" + deep + "\n",
+         "text/plain",
+         {},
+         400,
+         "INVALID_ENVELOPE"},
+        {"token header",
+         "/api/logs",
+         R"({"messages": []})",
+         "application/json",
+         {{"Authorization", "Bearer " + header_b64 + ".e30.c2ln"}},
+         401,
+         "UNAUTHORIZED"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,9 +149,10 @@ TEST_F(SecurityTest, DeeplyNestedJsonIsRefusedEverywhere) {
         EXPECT_NE(answer.text.find(c.says), std::string::npos) << answer.text.substr(0, 200);
     }
     // At the limit the body is read and refused for its content, not for its depth.
-    EXPECT_EQ(server->api("POST", "users/sign-up", "", json::parse(R"({"vat_id": )" + nested(63) + "}"))
-                  .body["code"],
-              "VALIDATION_ERROR");
+    EXPECT_EQ(
+        server->api("POST", "users/sign-up", "", json::parse(R"({"vat_id": )" + nested(63) + "}"))
+            .body["code"],
+        "VALIDATION_ERROR");
     expect_still_serving();
 }
 
@@ -130,8 +168,8 @@ TEST_F(SecurityTest, CrashEnvelopesAreReadWithinTheirBody) {
     const Case cases[] = {
         {"well-formed", path,
          "{}\n{\"type\":\"event\",\"length\":" + std::to_string(event.size()) + "}\n" + event, 200},
-        {"length near 2^64", path, "{}\n{\"type\":\"event\",\"length\":18446744073709551615}\n" + event,
-         400},
+        {"length near 2^64", path,
+         "{}\n{\"type\":\"event\",\"length\":18446744073709551615}\n" + event, 400},
         {"length that wraps past the start", path,
          "{}\n{\"type\":\"event\",\"length\":18446744073709551600}\nxxxxxxxxxxxxxxxxxxxxxxxx", 400},
         {"length beyond the body", path, "{}\n{\"type\":\"event\",\"length\":1000}\n" + event, 400},
@@ -171,15 +209,15 @@ TEST_F(SecurityTest, NonAsciiAddressesInTheIdentityPath) {
         {"unknown address starting with a two-byte letter",
          "{" + client + ",\"Username\":\"\xC5\xBEiga@\xC5\xA1ola.si\"}", 200,
          "\xC5\xBE***@\xC5\xA1***"},
-        {"four-byte character first", "{" + client + ",\"Username\":\"\xF0\x9F\x98\x80@x.si\"}", 200,
-         "\xF0\x9F\x98\x80***@x***"},
+        {"four-byte character first", "{" + client + ",\"Username\":\"\xF0\x9F\x98\x80@x.si\"}",
+         200, "\xF0\x9F\x98\x80***@x***"},
         {"not UTF-8", "{" + client + ",\"Username\":\"\xC5@x.si\"}", 400, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const auto answer = server->raw("POST", "/", c.body, "application/x-amz-json-1.1",
-                                        {{"X-Amz-Target",
-                                          "AWSCognitoIdentityProviderService.ForgotPassword"}});
+        const auto answer =
+            server->raw("POST", "/", c.body, "application/x-amz-json-1.1",
+                        {{"X-Amz-Target", "AWSCognitoIdentityProviderService.ForgotPassword"}});
         EXPECT_EQ(answer.status, c.status) << answer.text;
         if (c.status == 200) {
             EXPECT_EQ(answer.body["CodeDeliveryDetails"]["Destination"], c.destination);

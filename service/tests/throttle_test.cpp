@@ -68,19 +68,19 @@ TEST(BruteForce, EverySurfaceIsSlowedDown) {
         TestServer server;
         for (const char* operation : {"ForgotPassword", "ResendConfirmationCode"}) {
             SCOPED_TRACE(operation);
-            const std::string user = std::string(operation) == "ForgotPassword"
-                                         ? "bu.user"
-                                         : "unconfirmed.user";
+            const std::string user =
+                std::string(operation) == "ForgotPassword" ? "bu.user" : "unconfirmed.user";
             for (int i = 0; i < 5; ++i) {
-                EXPECT_EQ(server.identity(operation, {{"ClientId", server.client_id()},
-                                                      {"Username", user}})
-                              .status,
-                          200);
+                EXPECT_EQ(
+                    server
+                        .identity(operation, {{"ClientId", server.client_id()}, {"Username", user}})
+                        .status,
+                    200);
             }
-            EXPECT_EQ(server.identity(operation,
-                                      {{"ClientId", server.client_id()}, {"Username", user}})
-                          .body["__type"],
-                      "LimitExceededException");
+            EXPECT_EQ(
+                server.identity(operation, {{"ClientId", server.client_id()}, {"Username", user}})
+                    .body["__type"],
+                "LimitExceededException");
         }
     }
     {

@@ -101,8 +101,8 @@ TEST(FilesBridge, FileQueriesAcceptOnlyLocalPaths) {
     // Names only: what an export needs to choose a free name, nothing to survey the disk with.
     const QVariantList entries =
         w.call("readDirectory", {{"path", "file://" + folder}}).value.toList();
-    EXPECT_EQ(entries, (QVariantList{QVariantMap{{"name", "2025"}},
-                                     QVariantMap{{"name", "racun.xml"}}}));
+    EXPECT_EQ(entries,
+              (QVariantList{QVariantMap{{"name", "2025"}}, QVariantMap{{"name", "racun.xml"}}}));
 
     for (const char* operation : {"pathExists", "readDirectory"}) {
         EXPECT_EQ(w.call(operation, {{"path", "https://korvel.example/x"}}).value.toString(),
@@ -115,8 +115,7 @@ TEST(FilesBridge, FileQueriesAcceptOnlyLocalPaths) {
 // Downloads of the page, allowed only from the service (`service`'s origin).
 class Downloads {
 public:
-    explicit Downloads(const TestHttpServer& service)
-        : m_gateway({"downloadToFile"}) {
+    explicit Downloads(const TestHttpServer& service) : m_gateway({"downloadToFile"}) {
         m_gateway.gateway().addFeature(new TransfersBridge(
             &m_network, AddressPolicy(true, {QUrl(service.url("/")).adjusted(QUrl::RemovePath)}),
             &m_gateway.gateway()));

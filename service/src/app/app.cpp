@@ -64,7 +64,8 @@ App::App(const Options& options) : options_(options) {
         files_dir_ = options_.data_dir;
     } else {
         // Files of an in-memory service live as long as it does.
-        std::string folder = (std::filesystem::temp_directory_path() / "korvel-files-XXXXXX").string();
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "korvel-files-XXXXXX").string();
         if (!::mkdtemp(folder.data())) {
             throw std::runtime_error("cannot create a folder for the files");
         }
@@ -79,7 +80,7 @@ App::App(const Options& options) : options_(options) {
 }
 
 App::~App() {
-    services_.reset();  // stops the processing workers before their folder goes
+    services_.reset(); // stops the processing workers before their folder goes
     if (temporary_files_) {
         std::error_code ignored;
         std::filesystem::remove_all(files_dir_, ignored);
@@ -104,8 +105,8 @@ int App::bind() {
     tokens_ = std::make_unique<service::TokenService>(
         options_.memory ? std::nullopt : std::optional(options_.data_dir / "token-signing-key.pem"),
         settings_.origin + "/" + settings_.user_pool_id, settings_.client_id);
-    context_ = std::make_unique<service::Context>(
-        service::Context{*db_, *tokens_, *secrets_, settings_});
+    context_ =
+        std::make_unique<service::Context>(service::Context{*db_, *tokens_, *secrets_, settings_});
     standins_ = std::make_unique<standins::StandIns>(*context_, options_.mailbox_dir);
     services_ = std::make_unique<service::Services>(*context_, standins_->outside());
     service::DocumentSettings documents;
@@ -120,8 +121,10 @@ int App::bind() {
                         : documents::FileAddressSigner::from_data_folder(options_.data_dir),
         std::make_unique<service::EngineExtraction>(KORVEL_EXTRACT_BINARY, 2));
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
-        const int documents = add_demo_documents(*context_, *services_->received_invoices, options_.demo_file);
-        log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}, {"documents", documents}});
+        const int documents =
+            add_demo_documents(*context_, *services_->received_invoices, options_.demo_file);
+        log::info("Demo organisation loaded",
+                  {{"file", options_.demo_file.string()}, {"documents", documents}});
     }
 
     const int threads = options_.threads;
@@ -192,7 +195,7 @@ void App::add_cross_origin_rules() {
                 "Access-Control-Allow-Headers",
                 "Authorization, Content-Type, X-Application-Version, X-Application-Platform, "
                 "X-Machine-ID, X-Override-Tenant-Id, X-Amz-Target, X-Amz-User-Agent, "
-                "Cache-Control, sentry-trace, baggage");
+                "Cache-Control, sentry-trace, baggage, Idempotency-Key");
             res.set_header("Access-Control-Max-Age", "600");
             res.status = 204;
             return httplib::Server::HandlerResponse::Handled;

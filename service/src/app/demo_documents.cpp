@@ -56,19 +56,21 @@ int add_demo_documents(service::Context& context, service::ReceivedInvoiceServic
             if (!u.contains("documents")) {
                 continue;
             }
-            const auto ids = context.db.read([&](store::Connection& c) -> std::optional<std::pair<std::string, std::string>> {
-                for (const auto& tenant : store::tenant_store::list(c, std::nullopt)) {
-                    if (tenant.name != t.value("name", "")) {
-                        continue;
-                    }
-                    for (const auto& unit : store::business_unit_store::list(c, tenant.aggregate_id, std::nullopt, std::nullopt)) {
-                        if (unit.name == u.value("name", "")) {
-                            return std::pair(tenant.aggregate_id, unit.aggregate_id);
+            const auto ids = context.db.read(
+                [&](store::Connection& c) -> std::optional<std::pair<std::string, std::string>> {
+                    for (const auto& tenant : store::tenant_store::list(c, std::nullopt)) {
+                        if (tenant.name != t.value("name", "")) {
+                            continue;
+                        }
+                        for (const auto& unit : store::business_unit_store::list(
+                                 c, tenant.aggregate_id, std::nullopt, std::nullopt)) {
+                            if (unit.name == u.value("name", "")) {
+                                return std::pair(tenant.aggregate_id, unit.aggregate_id);
+                            }
                         }
                     }
-                }
-                return std::nullopt;
-            });
+                    return std::nullopt;
+                });
             if (!ids) {
                 continue;
             }

@@ -143,10 +143,10 @@ bool seed_demo(service::Context& context, const std::filesystem::path& file) {
             }
         }
         for (const auto& company : demo.value("company_register", json::array())) {
-            standins::CompanyRegister::add(
-                c, company.at("country_code"), company.at("vat_id"),
-                {company.value("name", ""), company.value("address", ""), company.value("city", ""),
-                 company.value("postal_code", "")});
+            standins::CompanyRegister::add(c, company.at("country_code"), company.at("vat_id"),
+                                           {company.value("name", ""), company.value("address", ""),
+                                            company.value("city", ""),
+                                            company.value("postal_code", "")});
         }
         for (const auto& tenant : demo.at("tenants")) {
             seed_tenant(context, c, tenant);

@@ -83,7 +83,7 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
     options.data_dir = resolve(data_dir, "dataDir", "build/local-data");
     options.demo_file = resolve(demo_file, "demoFile", "config/demo-organisation.json");
     options.releases_dir = releases_dir ? *releases_dir : options.data_dir / "releases";
-    options.mailbox_dir = mailbox_dir ? mailbox_dir
+    options.mailbox_dir = mailbox_dir      ? mailbox_dir
                           : options.memory ? std::nullopt
                                            : std::optional(options.data_dir / "mailbox");
     return options;

@@ -24,7 +24,8 @@ struct Options {
 };
 
 // Command line over the settings file; relative paths in the settings are relative to the
-// folder holding `config/`. With --help nothing else is read. Throws std::invalid_argument with a message for the user.
+// folder holding `config/`. With --help nothing else is read. Throws std::invalid_argument with a
+// message for the user.
 Options parse_options(int argc, char** argv, const std::string& default_config);
 std::string usage();
 

@@ -59,8 +59,8 @@ service::BusinessUnitInput unit_input(const json& body, bool creating) {
     in.extract_line_items = fields.boolean("extract_line_items");
     if (fields.has("notification_configuration")) {
         fields.object("notification_configuration");
-        in.notification_configuration = service::configuration::read_notifications(
-            body["notification_configuration"], false);
+        in.notification_configuration =
+            service::configuration::read_notifications(body["notification_configuration"], false);
     }
     if (fields.has("integration_configuration")) {
         fields.object("integration_configuration", false);
@@ -74,22 +74,22 @@ service::BusinessUnitInput unit_input(const json& body, bool creating) {
 
 void add_business_unit_routes(httplib::Server& server, service::Services& s) {
     const std::string one = std::string("/api/business-units/") + id_segment;
-    server.Get("/api/business-units/validate-email",
-               [&s](const httplib::Request& req, httplib::Response& res) {
-                   const auto caller = caller_of(req, s.access);
-                   auto unit_id = query_text(req, "business_unit_id");
-                   if (unit_id && (unit_id->empty() || *unit_id == "null")) {
-                       unit_id.reset();
-                   }
-                   const bool valid = s.business_units.validate_email(
-                       caller, query_text(req, "email").value_or(""), unit_id);
-                   send_json(res, {{"valid", valid}});
-               });
+    server.Get("/api/business-units/validate-email", [&s](const httplib::Request& req,
+                                                          httplib::Response& res) {
+        const auto caller = caller_of(req, s.access);
+        auto unit_id = query_text(req, "business_unit_id");
+        if (unit_id && (unit_id->empty() || *unit_id == "null")) {
+            unit_id.reset();
+        }
+        const bool valid =
+            s.business_units.validate_email(caller, query_text(req, "email").value_or(""), unit_id);
+        send_json(res, {{"valid", valid}});
+    });
     server.Get("/api/business-units", [&s](const httplib::Request& req, httplib::Response& res) {
         const bool count = query_text(req, "count_invoices_waiting_review").value_or("") == "true";
-        send_json(res, list_answer(s.business_units.list(caller_of(req, s.access), count,
-                                                         page_of(req)),
-                                   listed_to_json));
+        send_json(res,
+                  list_answer(s.business_units.list(caller_of(req, s.access), count, page_of(req)),
+                              listed_to_json));
     });
     server.Post("/api/business-units", [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);

@@ -8,9 +8,9 @@ namespace korvel::controller {
 namespace {
 // Suppliers keep the names Minimax gives them.
 json to_json(const service::MinimaxSupplier& s) {
-    return {{"CustomerId", s.customer_id}, {"Name", s.name},
-            {"TaxNumber", s.tax_number},   {"Address", s.street_and_number},
-            {"PostalCode", s.postal_code}, {"City", s.city},
+    return {{"CustomerId", s.customer_id},   {"Name", s.name},
+            {"TaxNumber", s.tax_number},     {"Address", s.street_and_number},
+            {"PostalCode", s.postal_code},   {"City", s.city},
             {"CountryCode", s.country_code}, {"CurrencyCode", s.currency_code}};
 }
 } // namespace
@@ -25,27 +25,25 @@ void add_minimax_routes(httplib::Server& server, service::Services& s) {
                    }
                    send_json(res, {{"results", results}});
                });
-    server.Post("/api/tenant/validate-minimax-credentials",
-                [&s](const httplib::Request& req, httplib::Response& res) {
-                    const auto caller = caller_of(req, s.access);
-                    const json body = body_of(req);
-                    input::Fields fields(body);
-                    const std::string username = fields.required_text("username");
-                    const std::string secret = fields.required_text("password");
-                    fields.reject_unknown();
-                    send_json(res,
-                              {{"valid", s.minimax.validate_credentials(caller, username, secret)}});
-                });
+    server.Post("/api/tenant/validate-minimax-credentials", [&s](const httplib::Request& req,
+                                                                 httplib::Response& res) {
+        const auto caller = caller_of(req, s.access);
+        const json body = body_of(req);
+        input::Fields fields(body);
+        const std::string username = fields.required_text("username");
+        const std::string secret = fields.required_text("password");
+        fields.reject_unknown();
+        send_json(res, {{"valid", s.minimax.validate_credentials(caller, username, secret)}});
+    });
     const std::string unit = std::string("/api/business-units/") + id_segment;
-    server.Get(unit + "/list-minimax-suppliers",
-               [&s](const httplib::Request& req, httplib::Response& res) {
-                   json results = json::array();
-                   for (const auto& supplier :
-                        s.minimax.suppliers(caller_of(req, s.access), record_id(req))) {
-                       results.push_back(to_json(supplier));
-                   }
-                   send_json(res, {{"results", results}});
-               });
+    server.Get(unit + "/list-minimax-suppliers", [&s](const httplib::Request& req,
+                                                      httplib::Response& res) {
+        json results = json::array();
+        for (const auto& supplier : s.minimax.suppliers(caller_of(req, s.access), record_id(req))) {
+            results.push_back(to_json(supplier));
+        }
+        send_json(res, {{"results", results}});
+    });
     server.Post(unit + "/create-minimax-supplier", [&s](const httplib::Request& req,
                                                         httplib::Response& res) {
         const auto caller = caller_of(req, s.access);

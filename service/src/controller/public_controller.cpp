@@ -7,11 +7,11 @@ namespace korvel::controller {
 
 // Calls made without a token.
 void add_public_routes(httplib::Server& server, service::Services& s) {
-    server.Get("/api/tenant/provider-login",
-               [&s](const httplib::Request& req, httplib::Response& res) {
-                   send_json(res, {{"provider", s.registration.provider_login(
-                                                    query_text(req, "email").value_or(""))}});
-               });
+    server.Get("/api/tenant/provider-login", [&s](const httplib::Request& req,
+                                                  httplib::Response& res) {
+        send_json(res, {{"provider",
+                         s.registration.provider_login(query_text(req, "email").value_or(""))}});
+    });
     server.Post("/api/users/sign-up", [&s](const httplib::Request& req, httplib::Response& res) {
         const json body = body_of(req);
         input::Fields fields(body);
@@ -35,9 +35,8 @@ void add_public_routes(httplib::Server& server, service::Services& s) {
                 });
     server.Get("/api/users/validate-vat-id", [&s](const httplib::Request& req,
                                                   httplib::Response& res) {
-        const auto company =
-            s.registration.validate_vat_id(query_text(req, "vat_id").value_or(""),
-                                           query_text(req, "country_code").value_or("SI"));
+        const auto company = s.registration.validate_vat_id(
+            query_text(req, "vat_id").value_or(""), query_text(req, "country_code").value_or("SI"));
         if (!company) {
             send_json(res, {{"is_valid", false}});
             return;

@@ -8,6 +8,11 @@
 namespace korvel::controller {
 namespace {
 
+// The service already answers each invoice in its JSON form.
+const json& as_is(const json& invoice) {
+    return invoice;
+}
+
 bool flag(const httplib::Request& req, const char* key, bool otherwise) {
     const auto value = query_text(req, key);
     if (!value || value->empty()) {
@@ -37,9 +42,18 @@ std::optional<std::string> filter_text(const httplib::Request& req, const char* 
 }
 
 store::InvoiceFilter filter_of(const httplib::Request& req) {
-    static const std::vector<std::string> statuses = {
-        "CREATED", "EXTRACTION_IN_PROGRESS", "EXTRACTION_FINISHED", "EXTRACTION_FAILED", "WAITING_REVIEW",
-        "IN_REVIEW", "CONFIRMED", "IN_EXPORT", "EXPORTED", "EXPORT_ERROR", "REJECTED", "MERGED"};
+    static const std::vector<std::string> statuses = {"CREATED",
+                                                      "EXTRACTION_IN_PROGRESS",
+                                                      "EXTRACTION_FINISHED",
+                                                      "EXTRACTION_FAILED",
+                                                      "WAITING_REVIEW",
+                                                      "IN_REVIEW",
+                                                      "CONFIRMED",
+                                                      "IN_EXPORT",
+                                                      "EXPORTED",
+                                                      "EXPORT_ERROR",
+                                                      "REJECTED",
+                                                      "MERGED"};
     store::InvoiceFilter filter;
     filter.ascending = flag(req, "sort_ascending", false);
     filter.business_unit_id = filter_text(req, "business_unit_id");
@@ -77,16 +91,22 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
     server.Post("/api/v1/process-invoice", submit(false));
     server.Post("/api/v1/batch/process-document", submit(true));
 
-    server.Get("/api/received-invoices", [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, invoices.list(caller_of(req, s.access), filter_of(req), page_of(req)));
+    server.Get("/api/received-invoices", [&s, &invoices](const httplib::Request& req,
+                                                         httplib::Response& res) {
+        send_json(res,
+                  list_answer(invoices.list(caller_of(req, s.access), filter_of(req), page_of(req)),
+                              as_is));
     });
     server.Get(std::string("/api/business-units/") + id_segment + "/waiting-review",
                [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
-                   send_json(res, invoices.waiting_review(caller_of(req, s.access), record_id(req), page_of(req)));
+                   send_json(res, list_answer(invoices.waiting_review(caller_of(req, s.access),
+                                                                      record_id(req), page_of(req)),
+                                              as_is));
                });
-    server.Get("/api/tenant/waiting-export", [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, invoices.waiting_export(caller_of(req, s.access)));
-    });
+    server.Get("/api/tenant/waiting-export",
+               [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
+                   send_json(res, invoices.waiting_export(caller_of(req, s.access)));
+               });
     server.Get("/api/events", [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
         const auto id = query_text(req, "aggregate_id");
@@ -110,21 +130,26 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
         const auto caller = caller_of(req, s.access);
         send_json(res, invoices.get(caller, record_id(req), flag(req, "put_in_review", false)));
     });
-    server.Get(one + "/export-data", [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
-        const auto caller = caller_of(req, s.access);
-        send_json(res, invoices.export_data(caller, record_id(req), flag(req, "put_in_export", true)));
-    });
-    server.Post(one + "/confirm", [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
-        const auto caller = caller_of(req, s.access);
-        invoices.confirm(caller, record_id(req), body_of(req));
-        res.status = 204;
-    });
-    server.Patch(one + "/status", [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
-        const auto caller = caller_of(req, s.access);
-        invoices.set_status(caller, record_id(req), body_of(req));
-        res.status = 204;
-    });
-    using Action = void (service::ReceivedInvoiceService::*)(const service::Caller&, const std::string&);
+    server.Get(one + "/export-data",
+               [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
+                   const auto caller = caller_of(req, s.access);
+                   send_json(res, invoices.export_data(caller, record_id(req),
+                                                       flag(req, "put_in_export", true)));
+               });
+    server.Post(one + "/confirm",
+                [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
+                    const auto caller = caller_of(req, s.access);
+                    invoices.confirm(caller, record_id(req), body_of(req));
+                    res.status = 204;
+                });
+    server.Patch(one + "/status",
+                 [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
+                     const auto caller = caller_of(req, s.access);
+                     invoices.set_status(caller, record_id(req), body_of(req));
+                     res.status = 204;
+                 });
+    using Action =
+        void (service::ReceivedInvoiceService::*)(const service::Caller&, const std::string&);
     const std::pair<const char*, Action> actions[] = {
         {"/reject", &service::ReceivedInvoiceService::reject},
         {"/bad-model", &service::ReceivedInvoiceService::bad_model},
@@ -133,21 +158,24 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
         {"/reexport", &service::ReceivedInvoiceService::reexport},
     };
     for (const auto& [suffix, action] : actions) {
-        server.Post(one + suffix, [&s, &invoices, action](const httplib::Request& req, httplib::Response& res) {
-            const auto caller = caller_of(req, s.access);
-            (invoices.*action)(caller, record_id(req));
-            res.status = 204;
-        });
+        server.Post(one + suffix,
+                    [&s, &invoices, action](const httplib::Request& req, httplib::Response& res) {
+                        const auto caller = caller_of(req, s.access);
+                        (invoices.*action)(caller, record_id(req));
+                        res.status = 204;
+                    });
     }
 
     // Export files and previews are fetched bare: the signed address is the permission.
-    server.Get(std::string("/files/received-invoices/") + id_segment + "/(file|adjusted_file|original|xml|envelope)",
+    server.Get(std::string("/files/received-invoices/") + id_segment +
+                   "/(file|adjusted_file|original|xml|envelope)",
                [&invoices](const httplib::Request& req, httplib::Response& res) {
                    const auto served = invoices.file(record_id(req), req.matches[2],
                                                      query_text(req, "expires").value_or(""),
                                                      query_text(req, "signature").value_or(""));
-                   res.set_header("Content-Disposition", "attachment; filename*=UTF-8''" +
-                                                             httplib::detail::encode_query_param(served.name));
+                   res.set_header("Content-Disposition",
+                                  "attachment; filename*=UTF-8''" +
+                                      httplib::detail::encode_query_param(served.name));
                    res.set_header("Cache-Control", "no-store");
                    res.set_content(served.bytes, served.content_type);
                });

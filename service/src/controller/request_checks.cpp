@@ -38,9 +38,10 @@ bool all_utf8(const httplib::Request& req) {
 }
 
 bool refuse(httplib::Response& res, int status, const char* code, const char* message) {
-    send_json(res,
-              {{"code", code}, {"message", message}, {"details", nullptr}, {"error_id", crypto::uuid4()}},
-              status);
+    send_json(
+        res,
+        {{"code", code}, {"message", message}, {"details", nullptr}, {"error_id", crypto::uuid4()}},
+        status);
     return true;
 }
 } // namespace

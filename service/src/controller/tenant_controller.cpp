@@ -40,18 +40,17 @@ service::TenantInput tenant_input(const json& body, bool creating) {
     in.name = creating ? std::optional(fields.required_text("name")) : fields.text("name");
     in.language = fields.one_of("language", {"sl", "en"});
     in.integration_type = fields.one_of("integration_type", {"ESLOG", "MINIMAX", "INFOR"});
-    for (auto [key, target] :
-         {std::pair{"setup_completed", &in.setup_completed},
-          {"reject_incomplete_documents", &in.reject_incomplete_documents},
-          {"auto_confirm_eslog_invoices", &in.auto_confirm_eslog_invoices},
-          {"developer_mode", &in.developer_mode}}) {
+    for (auto [key, target] : {std::pair{"setup_completed", &in.setup_completed},
+                               {"reject_incomplete_documents", &in.reject_incomplete_documents},
+                               {"auto_confirm_eslog_invoices", &in.auto_confirm_eslog_invoices},
+                               {"developer_mode", &in.developer_mode}}) {
         *target = fields.boolean(key);
     }
     in.vat_id = fields.text("vat_id", true);
     if (fields.has("notification_configuration")) {
         fields.object("notification_configuration");
-        in.notification_configuration = service::configuration::read_notifications(
-            body["notification_configuration"], true);
+        in.notification_configuration =
+            service::configuration::read_notifications(body["notification_configuration"], true);
     }
     if (fields.has("integration_configuration")) {
         fields.object("integration_configuration", false);
@@ -81,8 +80,8 @@ void add_tenant_routes(httplib::Server& server, service::Services& s) {
         send_json(res, to_json(s.tenants.me(caller_of(req, s.access))));
     });
     server.Get("/api/tenant", [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, list_answer(s.tenants.list(caller_of(req, s.access), page_of(req)),
-                                   to_json));
+        send_json(res,
+                  list_answer(s.tenants.list(caller_of(req, s.access), page_of(req)), to_json));
     });
     server.Post("/api/tenant", [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);

@@ -18,10 +18,11 @@ void add_test_routes(httplib::Server& server, service::Services& s, RequestRecor
     server.Get("/__test__/requests", [&recorder](const httplib::Request&, httplib::Response& res) {
         send_json(res, {{"results", recorder.entries()}});
     });
-    server.Delete("/__test__/requests", [&recorder](const httplib::Request&, httplib::Response& res) {
-        recorder.clear();
-        res.status = 204;
-    });
+    server.Delete("/__test__/requests",
+                  [&recorder](const httplib::Request&, httplib::Response& res) {
+                      recorder.clear();
+                      res.status = 204;
+                  });
 }
 
 } // namespace korvel::controller

@@ -10,12 +10,13 @@ namespace korvel::documents {
 class DocumentError : public std::runtime_error {
 public:
     enum class Kind {
-        UnsupportedType,  // the bytes are none of the accepted kinds
-        Unreadable,       // right kind, but empty, broken, encrypted or too large to decode
-        InvalidData,      // confirmed data that cannot make a valid export file
+        UnsupportedType, // the bytes are none of the accepted kinds
+        Unreadable,      // right kind, but empty, broken, encrypted or too large to decode
+        InvalidData,     // confirmed data that cannot make a valid export file
     };
 
-    DocumentError(Kind kind, const std::string& message) : std::runtime_error(message), kind(kind) {}
+    DocumentError(Kind kind, const std::string& message)
+        : std::runtime_error(message), kind(kind) {}
 
     Kind kind;
 };

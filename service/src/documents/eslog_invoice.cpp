@@ -50,7 +50,8 @@ std::string trimmed(std::string text) {
     return text.substr(first, last - first + 1);
 }
 
-// First value of a field in either shape: confirm requests say `value`, extraction results `values`.
+// First value of a field in either shape: confirm requests say `value`, extraction results
+// `values`.
 std::string first_value(const json& field) {
     for (const char* key : {"value", "values"}) {
         const auto found = field.find(key);
@@ -89,8 +90,8 @@ std::map<std::string, std::string> values_by_name(const json& fields) {
 
 std::string lookup(const std::map<std::string, std::string>& values, const std::string& datum) {
     const auto names = aliases().find(datum);
-    for (const auto& name : names == aliases().end() ? std::vector<std::string>{datum}
-                                                     : names->second) {
+    for (const auto& name :
+         names == aliases().end() ? std::vector<std::string>{datum} : names->second) {
         const auto found = values.find(name);
         if (found != values.end() && !found->second.empty()) {
             return found->second;
@@ -386,12 +387,14 @@ std::string format_hundredths(Hundredths value) {
 }
 
 std::string confirmed_value(const json& details, const std::string& datum) {
-    const json fields = details.is_object() ? details.value("fields", json::array()) : json::array();
+    const json fields =
+        details.is_object() ? details.value("fields", json::array()) : json::array();
     return lookup(values_by_name(fields), datum);
 }
 
 EslogInvoice eslog_from_confirmed(const json& details, bool is_proforma, const Party& buyer) {
-    const json fields = details.is_object() ? details.value("fields", json::array()) : json::array();
+    const json fields =
+        details.is_object() ? details.value("fields", json::array()) : json::array();
     const auto values = values_by_name(fields);
     auto get = [&](const std::string& datum) { return lookup(values, datum); };
 
@@ -406,7 +409,8 @@ EslogInvoice eslog_from_confirmed(const json& details, bool is_proforma, const P
     }
     invoice.supplier.name = get("supplier_name");
     invoice.supplier.vat_id = get("supplier_vat_id");
-    invoice.supplier.street = trimmed(get("supplier_street_name") + " " + get("supplier_street_number"));
+    invoice.supplier.street =
+        trimmed(get("supplier_street_name") + " " + get("supplier_street_number"));
     invoice.supplier.city = get("supplier_city");
     invoice.supplier.postal_code = get("supplier_postal_code");
     invoice.supplier.country_code = get("supplier_country_code");
@@ -426,8 +430,8 @@ EslogInvoice eslog_from_confirmed(const json& details, bool is_proforma, const P
     invoice.vat_total = amount_of(get("vat_amount"), "VAT amount");
     invoice.total = amount_of(get("total_amount"), "total amount");
 
-    for (const auto& row : details.is_object() ? details.value("vat_rates", json::array())
-                                               : json::array()) {
+    for (const auto& row :
+         details.is_object() ? details.value("vat_rates", json::array()) : json::array()) {
         VatBreakdown breakdown;
         const auto percentage = amount_of(amount_text(row.value("percentage", json())), "VAT rate");
         const auto net = amount_of(amount_text(row.value("net", json())), "VAT base");
@@ -496,12 +500,12 @@ std::string write_eslog(const EslogInvoice& invoice) {
         rows_net += row.net;
         rows_vat += row.vat;
     }
-    const auto net = invoice.net_total ? invoice.net_total
-                                       : (invoice.vat_rows.empty() ? std::nullopt
-                                                                   : std::optional(rows_net));
-    const auto vat = invoice.vat_total ? invoice.vat_total
-                                       : (invoice.vat_rows.empty() ? std::nullopt
-                                                                   : std::optional(rows_vat));
+    const auto net = invoice.net_total
+                         ? invoice.net_total
+                         : (invoice.vat_rows.empty() ? std::nullopt : std::optional(rows_net));
+    const auto vat = invoice.vat_total
+                         ? invoice.vat_total
+                         : (invoice.vat_rows.empty() ? std::nullopt : std::optional(rows_vat));
     if (!invoice.lines.empty()) {
         Hundredths lines_total = 0;
         for (const auto& line : invoice.lines) {

@@ -30,7 +30,7 @@ struct InvoiceLine {
     std::string description;
     std::optional<double> quantity;
     std::optional<Hundredths> unit_price;
-    std::optional<Hundredths> amount;       // net amount of the line
+    std::optional<Hundredths> amount; // net amount of the line
     std::optional<Hundredths> vat_percentage;
 };
 
@@ -38,7 +38,7 @@ struct InvoiceLine {
 struct EslogInvoice {
     std::string number;
     bool proforma = false;
-    std::string issue_date;  // YYYY-MM-DD
+    std::string issue_date; // YYYY-MM-DD
     std::string service_date;
     std::string due_date;
     std::string currency = "EUR";

@@ -20,7 +20,8 @@ constexpr std::size_t kKeyBytes = 32;
 
 std::string random_key() {
     std::string key(kKeyBytes, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) != 1) {
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), static_cast<int>(key.size())) !=
+        1) {
         throw std::runtime_error("no random bytes for the file address key");
     }
     return key;
@@ -47,8 +48,9 @@ FileAddressSigner FileAddressSigner::from_data_folder(const std::filesystem::pat
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) {
         const std::string key = random_key();
-        const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
-                             ::fsync(fd) == 0;
+        const bool written =
+            ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) &&
+            ::fsync(fd) == 0;
         ::close(fd);
         if (!written) {
             std::filesystem::remove(path);
@@ -59,7 +61,9 @@ FileAddressSigner FileAddressSigner::from_data_folder(const std::filesystem::pat
     return FileAddressSigner(read_key(path));
 }
 
-FileAddressSigner FileAddressSigner::ephemeral() { return FileAddressSigner(random_key()); }
+FileAddressSigner FileAddressSigner::ephemeral() {
+    return FileAddressSigner(random_key());
+}
 
 std::string FileAddressSigner::signature(const std::string& tenant_id,
                                          const std::string& invoice_id, const std::string& file,

@@ -23,9 +23,8 @@ public:
     // "expires=<unix seconds>&signature=<hex>"
     std::string query(const std::string& tenant_id, const std::string& invoice_id,
                       const std::string& file, long long expires_at) const;
-    bool valid(const std::string& tenant_id, const std::string& invoice_id,
-               const std::string& file, const std::string& expires,
-               const std::string& signature, long long now) const;
+    bool valid(const std::string& tenant_id, const std::string& invoice_id, const std::string& file,
+               const std::string& expires, const std::string& signature, long long now) const;
 
 private:
     std::string signature(const std::string& tenant_id, const std::string& invoice_id,

@@ -8,8 +8,11 @@ constexpr std::size_t kMaxBytes = 200;
 // Length of the UTF-8 sequence starting at `at`, or 0 when it is not a valid one.
 std::size_t sequence_length(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                             : (lead >> 3) == 0x1E ? 4 : 0;
+    const std::size_t length = lead < 0x80           ? 1
+                               : (lead >> 5) == 0x6  ? 2
+                               : (lead >> 4) == 0xE  ? 3
+                               : (lead >> 3) == 0x1E ? 4
+                                                     : 0;
     if (length == 0 || at + length > text.size()) {
         return 0;
     }
@@ -31,7 +34,7 @@ std::string safe_file_name(std::string_view name) {
     std::string safe;
     for (std::size_t at = 0; at < name.size();) {
         const std::size_t length = sequence_length(name, at);
-        if (length == 0) {  // a stray byte of another encoding
+        if (length == 0) { // a stray byte of another encoding
             ++at;
             continue;
         }
@@ -43,7 +46,8 @@ std::string safe_file_name(std::string_view name) {
         if (safe.size() + length > kMaxBytes) {
             break;
         }
-        const bool refused = length == 1 && std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
+        const bool refused =
+            length == 1 && std::string_view("<>:\"|?*").find(c) != std::string_view::npos;
         safe.append(refused ? std::string_view("_") : name.substr(at, length));
         at += length;
     }

@@ -66,7 +66,7 @@ void check_jpeg(std::string_view bytes) {
             break;
         }
         const auto marker = static_cast<unsigned char>(bytes[at + 1]);
-        if (marker == 0xFF) {  // fill byte
+        if (marker == 0xFF) { // fill byte
             ++at;
             continue;
         }
@@ -75,8 +75,8 @@ void check_jpeg(std::string_view bytes) {
             continue;
         }
         const std::size_t length = read_be(bytes, at + 2, 2);
-        const bool frame_header = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
-                                  marker != 0xC8 && marker != 0xCC;
+        const bool frame_header =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (frame_header) {
             if (at + 9 > bytes.size()) {
                 break;
@@ -84,7 +84,7 @@ void check_jpeg(std::string_view bytes) {
             check_dimensions(read_be(bytes, at + 7, 2), read_be(bytes, at + 5, 2));
             return;
         }
-        if (marker == 0xDA || length < 2) {  // scan data before any frame header
+        if (marker == 0xDA || length < 2) { // scan data before any frame header
             break;
         }
         at += 2 + length;
@@ -205,12 +205,18 @@ FileType identify_file(std::string_view bytes) {
 
 std::string_view media_type(FileKind kind) {
     switch (kind) {
-    case FileKind::Pdf: return "application/pdf";
-    case FileKind::Jpeg: return "image/jpeg";
-    case FileKind::Png: return "image/png";
-    case FileKind::Tiff: return "image/tiff";
-    case FileKind::Bmp: return "image/bmp";
-    case FileKind::EslogXml: return "application/xml";
+    case FileKind::Pdf:
+        return "application/pdf";
+    case FileKind::Jpeg:
+        return "image/jpeg";
+    case FileKind::Png:
+        return "image/png";
+    case FileKind::Tiff:
+        return "image/tiff";
+    case FileKind::Bmp:
+        return "image/bmp";
+    case FileKind::EslogXml:
+        return "application/xml";
     }
     return "application/octet-stream";
 }

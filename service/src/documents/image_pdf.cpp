@@ -33,7 +33,7 @@ const l_uint8* as_bytes(std::string_view data) {
 
 PixPtr read_frame(std::string_view image, FileKind kind, int frame) {
     static const bool quiet = [] {
-        setMsgSeverity(L_SEVERITY_NONE);  // leptonica would print every decoding complaint
+        setMsgSeverity(L_SEVERITY_NONE); // leptonica would print every decoding complaint
         return true;
     }();
     (void)quiet;
@@ -76,10 +76,11 @@ SurfacePtr to_surface(PIX* pix) {
     const l_uint32* source = pixGetData(pix);
     const int words_per_line = pixGetWpl(pix);
     for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride);
+        auto* row =
+            reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride);
         const l_uint32* line = source + static_cast<std::ptrdiff_t>(y) * words_per_line;
         for (int x = 0; x < width; ++x) {
-            row[x] = line[x] >> 8;  // leptonica RGBA words to cairo's xRGB
+            row[x] = line[x] >> 8; // leptonica RGBA words to cairo's xRGB
         }
     }
     cairo_surface_mark_dirty(surface.get());
@@ -131,7 +132,8 @@ std::string image_to_pdf(std::string_view image, FileKind kind) {
     cr.reset();
     cairo_surface_finish(document.get());
     if (cairo_surface_status(document.get()) != CAIRO_STATUS_SUCCESS) {
-        throw DocumentError(DocumentError::Kind::Unreadable, "The image cannot be turned into a PDF.");
+        throw DocumentError(DocumentError::Kind::Unreadable,
+                            "The image cannot be turned into a PDF.");
     }
     return pdf;
 }

@@ -31,9 +31,9 @@ bool BusinessUnitService::valid_inbox(const std::string& email) const {
            email.substr(at + 1) == context_.settings.service_mail_domain;
 }
 
-Listing<ListedBusinessUnit> BusinessUnitService::list(const Caller& caller,
-                                                      bool count_waiting_review,
-                                                      const std::optional<store::Page>& page) const {
+Listing<ListedBusinessUnit>
+BusinessUnitService::list(const Caller& caller, bool count_waiting_review,
+                          const std::optional<store::Page>& page) const {
     auto listed = context_.db.read([&](Connection& c) {
         const auto units =
             store::business_unit_store::list(c, caller.tenant_id, caller.visible_units(), page);
@@ -120,8 +120,7 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const BusinessUn
             throw validation_error("ident", "A Minimax unit's ident is its organisation id.");
         }
         const auto tenant = store::tenant_store::find(c, u.tenant_id);
-        const auto organisation =
-            minimax_.organisation(std::stoll(u.ident));
+        const auto organisation = minimax_.organisation(std::stoll(u.ident));
         const std::string account = tenant && tenant->import_configuration.is_object()
                                         ? tenant->import_configuration.value("username", "")
                                         : "";

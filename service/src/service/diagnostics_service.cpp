@@ -11,8 +11,8 @@ void DiagnosticsService::store_log(const Caller& caller, const nlohmann::json& m
         body["session_metadata"] = session_metadata;
     }
     context_.db.write([&](store::Connection& c) {
-        store::uploaded_log_store::insert(c, {caller.tenant_id, caller.user.aggregate_id,
-                                              clock::iso8601(clock::now_ms()), body});
+        store::uploaded_log_store::insert(
+            c, {caller.tenant_id, caller.user.aggregate_id, clock::iso8601(clock::now_ms()), body});
     });
 }
 

@@ -9,8 +9,9 @@ namespace korvel::service {
 
 namespace {
 
-ExtractedDocument document_of(const extraction::ExtractionResult& result, const std::string& document_type_name,
-                              int first_page, int page_count) {
+ExtractedDocument document_of(const extraction::ExtractionResult& result,
+                              const std::string& document_type_name, int first_page,
+                              int page_count) {
     const nlohmann::json record = extraction::record_json(result, document_type_name);
     ExtractedDocument document;
     document.first_page = first_page;
@@ -32,8 +33,9 @@ EngineExtraction::EngineExtraction(const std::string& worker_binary, int workers
 
 EngineExtraction::~EngineExtraction() = default;
 
-std::vector<ExtractedDocument> EngineExtraction::extract(std::string_view document, std::string_view file_name,
-                                                         bool batch, const std::string& document_type_name) {
+std::vector<ExtractedDocument> EngineExtraction::extract(std::string_view document,
+                                                         std::string_view file_name, bool batch,
+                                                         const std::string& document_type_name) {
     if (batch) {
         auto outcome = pool_->extract_batch(document, file_name);
         if (!outcome) {
@@ -41,7 +43,8 @@ std::vector<ExtractedDocument> EngineExtraction::extract(std::string_view docume
         }
         std::vector<ExtractedDocument> parts;
         for (const auto& part : *outcome.value) {
-            parts.push_back(document_of(part.result, document_type_name, part.first_page, part.page_count));
+            parts.push_back(
+                document_of(part.result, document_type_name, part.first_page, part.page_count));
         }
         return parts;
     }

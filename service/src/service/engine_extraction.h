@@ -17,7 +17,8 @@ public:
     EngineExtraction(const std::string& worker_binary, int workers);
     ~EngineExtraction() override;
 
-    std::vector<ExtractedDocument> extract(std::string_view document, std::string_view file_name, bool batch,
+    std::vector<ExtractedDocument> extract(std::string_view document, std::string_view file_name,
+                                           bool batch,
                                            const std::string& document_type_name) override;
 
 private:

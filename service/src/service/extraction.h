@@ -10,9 +10,9 @@ namespace korvel::service {
 
 // One document found in a submitted file.
 struct ExtractedDocument {
-    int first_page = 0;  // pages of the submitted file it covers, 0-based and inclusive
+    int first_page = 0; // pages of the submitted file it covers, 0-based and inclusive
     int last_page = 0;
-    std::string recognition_type;   // "text", "ocr", "eslog", ...
+    std::string recognition_type;    // "text", "ocr", "eslog", ...
     nlohmann::json received_details; // {fields, vat_rates, line_items}
     nlohmann::json text_blocks;
 };
@@ -25,8 +25,9 @@ public:
     // fields as the review layout of `document_type_name` does. A batch may give several
     // documents, a single submission gives one. Throws std::runtime_error with the reason when
     // nothing can be extracted.
-    virtual std::vector<ExtractedDocument> extract(std::string_view document, std::string_view file_name,
-                                                   bool batch, const std::string& document_type_name) = 0;
+    virtual std::vector<ExtractedDocument> extract(std::string_view document,
+                                                   std::string_view file_name, bool batch,
+                                                   const std::string& document_type_name) = 0;
 };
 
 } // namespace korvel::service

@@ -70,7 +70,8 @@ struct MinimaxSupplier {
 class Minimax {
 public:
     virtual ~Minimax() = default;
-    virtual bool credentials_valid(const std::string& username, const std::string& secret) const = 0;
+    virtual bool credentials_valid(const std::string& username,
+                                   const std::string& secret) const = 0;
     virtual std::vector<MinimaxOrganisation> organisations(const std::string& username) const = 0;
     virtual std::optional<MinimaxOrganisation> organisation(std::int64_t organization_id) const = 0;
     virtual std::vector<MinimaxSupplier> suppliers(std::int64_t organization_id) const = 0;

@@ -46,7 +46,8 @@ void ProcessingQueue::run() {
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-            // Work left in the queue at shutdown stays in the database and resumes at the next start.
+            // Work left in the queue at shutdown stays in the database and resumes at the next
+            // start.
             if (stopping_) {
                 return;
             }

@@ -12,13 +12,13 @@
 #include "documents/file_type.h"
 #include "documents/image_pdf.h"
 #include "documents/pdf_tools.h"
-#include "service/paging.h"
+#include "service/listing.h"
 #include "store/business_unit_store.h"
 #include "store/tenant_store.h"
 
 #include <condition_variable>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -33,7 +33,8 @@ namespace invoices = store::received_invoice_store;
 namespace {
 
 constexpr std::size_t kMaxFileBytes = 35 * 1024 * 1024;
-const std::vector<std::string> kConfirmedStatuses = {"CONFIRMED", "IN_EXPORT", "EXPORTED", "EXPORT_ERROR"};
+const std::vector<std::string> kConfirmedStatuses = {"CONFIRMED", "IN_EXPORT", "EXPORTED",
+                                                     "EXPORT_ERROR"};
 
 std::string now_text() {
     return clock::iso8601(clock::now_ms());
@@ -56,7 +57,8 @@ std::string decode_base64(const std::string& text) {
     static const auto table = [] {
         std::array<int, 256> t{};
         t.fill(-1);
-        const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        const std::string alphabet =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         for (std::size_t i = 0; i < alphabet.size(); ++i) {
             t[static_cast<unsigned char>(alphabet[i])] = static_cast<int>(i);
         }
@@ -83,7 +85,8 @@ std::string decode_base64(const std::string& text) {
                 throw ApiError(400, "INVALID_FILE", "The file is not valid Base64.");
             }
         }
-        const unsigned triple = (values[0] << 18) | (values[1] << 12) | (values[2] << 6) | values[3];
+        const unsigned triple =
+            (values[0] << 18) | (values[1] << 12) | (values[2] << 6) | values[3];
         bytes += static_cast<char>(triple >> 16);
         if (padding < 2) {
             bytes += static_cast<char>((triple >> 8) & 0xFF);
@@ -126,7 +129,8 @@ bool is_money(const json& value) {
 void check_confirm_request(const std::string& id, const json& body) {
     input::Fields fields(body);
     if (const auto named = fields.text("received_invoice_id"); named && *named != id) {
-        throw validation_error("received_invoice_id", "received_invoice_id does not match the address.");
+        throw validation_error("received_invoice_id",
+                               "received_invoice_id does not match the address.");
     }
     const json* details = fields.object("details", false);
     if (!details) {
@@ -139,17 +143,21 @@ void check_confirm_request(const std::string& id, const json& body) {
     for (const auto& field : list) {
         if (!field.is_object() || !field.contains("name") || !field["name"].is_string() ||
             !field.contains("value") || !field["value"].is_array()) {
-            throw validation_error("details.fields", "Every field needs a name and a list of values.");
+            throw validation_error("details.fields",
+                                   "Every field needs a name and a list of values.");
         }
         for (const auto& value : field["value"]) {
             if (!value.is_object() || (value.contains("value") && !value["value"].is_string() &&
                                        !value["value"].is_null() && !value["value"].is_number())) {
-                throw validation_error("details.fields", "Field '" + field["name"].get<std::string>() +
+                throw validation_error("details.fields", "Field '" +
+                                                             field["name"].get<std::string>() +
                                                              "' has a value that is not text.");
             }
             for (const char* coordinate : {"x", "y", "width", "height", "page_number"}) {
-                if (value.contains(coordinate) && !value[coordinate].is_number() && !value[coordinate].is_null()) {
-                    throw validation_error("details.fields", std::string("Coordinate '") + coordinate +
+                if (value.contains(coordinate) && !value[coordinate].is_number() &&
+                    !value[coordinate].is_null()) {
+                    throw validation_error("details.fields", std::string("Coordinate '") +
+                                                                 coordinate +
                                                                  "' must be a number.");
                 }
             }
@@ -162,8 +170,9 @@ void check_confirm_request(const std::string& id, const json& body) {
     for (const auto& rate : rates) {
         if (!rate.is_object() || !is_money(rate.value("percentage", json())) ||
             !is_money(rate.value("net", json())) || !is_money(rate.value("vat", json()))) {
-            throw validation_error("details.vat_rates",
-                                   "Every VAT row needs percentage, net and vat with two decimals.");
+            throw validation_error(
+                "details.vat_rates",
+                "Every VAT row needs percentage, net and vat with two decimals.");
         }
     }
     if (!details->value("line_items", json::array()).is_array()) {
@@ -180,13 +189,16 @@ void check_confirm_request(const std::string& id, const json& body) {
 json details_from_extraction(const json& received) {
     json fields = json::array();
     for (const auto& field : received.value("fields", json::array())) {
-        fields.push_back({{"name", field.value("name", "")}, {"value", field.value("values", json::array())}});
+        fields.push_back(
+            {{"name", field.value("name", "")}, {"value", field.value("values", json::array())}});
     }
     json rates = json::array();
     for (const auto& row : received.value("vat_rates", json::array())) {
         rates.push_back(row);
     }
-    return {{"fields", fields}, {"vat_rates", rates}, {"line_items", received.value("line_items", json::array())}};
+    return {{"fields", fields},
+            {"vat_rates", rates},
+            {"line_items", received.value("line_items", json::array())}};
 }
 
 } // namespace
@@ -231,8 +243,8 @@ struct ReceivedInvoiceService::Road {
     }
 
     // Sets the status and writes the record and its event together.
-    void move(Connection& c, ReceivedInvoice& invoice, const std::string& status, const std::string& event_name,
-              const std::string& by, json extra = json::object()) {
+    void move(Connection& c, ReceivedInvoice& invoice, const std::string& status,
+              const std::string& event_name, const std::string& by, json extra = json::object()) {
         invoice.status = status;
         invoice.updated_at = now_text();
         if (status != "IN_REVIEW" && status != "IN_EXPORT") {
@@ -246,7 +258,8 @@ struct ReceivedInvoiceService::Road {
 
     ReceivedInvoice visible(Connection& c, const Caller& caller, const std::string& id) {
         auto invoice = invoices::find(c, id);
-        if (!invoice || invoice->tenant_id != caller.tenant_id || !caller.may_see_unit(invoice->business_unit_id)) {
+        if (!invoice || invoice->tenant_id != caller.tenant_id ||
+            !caller.may_see_unit(invoice->business_unit_id)) {
             throw not_found("Received invoice");
         }
         return *invoice;
@@ -262,8 +275,8 @@ struct ReceivedInvoiceService::Road {
 
     std::string address(const ReceivedInvoice& invoice, const std::string& kind) {
         const long long expires = clock::now_s() + documents::kFileAddressLifetime.count();
-        return context.settings.origin + "/files/received-invoices/" + invoice.aggregate_id + "/" + kind + "?" +
-               signer.query(invoice.tenant_id, invoice.aggregate_id, kind, expires);
+        return context.settings.origin + "/files/received-invoices/" + invoice.aggregate_id + "/" +
+               kind + "?" + signer.query(invoice.tenant_id, invoice.aggregate_id, kind, expires);
     }
 
     json to_json(const ReceivedInvoice& r, bool full) {
@@ -275,11 +288,13 @@ struct ReceivedInvoiceService::Road {
             {"version", r.version},
             {"created_at", r.created_at},
             {"updated_at", r.updated_at},
-            {"s3_location", {{"original_file_name", r.original_file_name}, {"key", r.original_key}}},
+            {"s3_location",
+             {{"original_file_name", r.original_file_name}, {"key", r.original_key}}},
             {"file", r.file_key ? json(address(r, "file")) : json(nullptr)},
             {"adjusted_file", r.adjusted_file_key ? json(address(r, "adjusted_file")) : json("")},
             {"source", r.source},
-            {"document_type_name", r.document_type_name ? json(*r.document_type_name) : json(nullptr)},
+            {"document_type_name",
+             r.document_type_name ? json(*r.document_type_name) : json(nullptr)},
             {"recognition_type", r.recognition_type ? json(*r.recognition_type) : json(nullptr)},
             {"is_proforma", r.is_proforma},
             {"processed_by", r.processed_by ? json(*r.processed_by) : json(nullptr)},
@@ -290,7 +305,8 @@ struct ReceivedInvoiceService::Road {
         };
         if (full) {
             record["details"] = r.details.is_null() ? json(nullptr) : r.details;
-            record["received_details"] = r.received_details.is_null() ? json(nullptr) : r.received_details;
+            record["received_details"] =
+                r.received_details.is_null() ? json(nullptr) : r.received_details;
             record["text_blocks"] = r.text_blocks.is_null() ? json::array() : r.text_blocks;
         }
         return record;
@@ -299,9 +315,10 @@ struct ReceivedInvoiceService::Road {
     // Stores the bytes (synced before the record names them), records the document CREATED with
     // its event and queues it. `earlier` may answer instead, inside the same transaction (an
     // idempotent resubmission). Returns the answer as JSON text.
-    std::string record(const std::string& tenant_id, const std::string& unit_id, std::string bytes,
-                       const std::string& file_name, bool batch, json source, const std::string& by,
-                       const std::function<std::optional<json>(Connection&, const json&)>& earlier) {
+    std::string
+    record(const std::string& tenant_id, const std::string& unit_id, std::string bytes,
+           const std::string& file_name, bool batch, json source, const std::string& by,
+           const std::function<std::optional<json>(Connection&, const json&)>& earlier) {
         documents::FileType type{};
         try {
             type = documents::identify_file(bytes);
@@ -329,7 +346,8 @@ struct ReceivedInvoiceService::Road {
                 }
             }
             invoices::insert(c, invoice);
-            event(c, invoice, "ReceivedInvoiceCreated", by, {{"file_name", file_name}, {"source", invoice.source}});
+            event(c, invoice, "ReceivedInvoiceCreated", by,
+                  {{"file_name", file_name}, {"source", invoice.source}});
             return answer;
         });
         if (stored == answer) {
@@ -355,10 +373,13 @@ struct ReceivedInvoiceService::Road {
         const json exporting = configuration(unit, tenant, &BusinessUnit::export_configuration,
                                              &store::Tenant::export_configuration);
         Flow flow;
-        flow.direct_export = processing.is_object() && processing.value("processing_flow", "") == "DIRECT_EXPORT";
-        flow.folder_export = exporting.is_object() && exporting.value("name", "") == "FolderExportConfigurationDto";
+        flow.direct_export =
+            processing.is_object() && processing.value("processing_flow", "") == "DIRECT_EXPORT";
+        flow.folder_export =
+            exporting.is_object() && exporting.value("name", "") == "FolderExportConfigurationDto";
         flow.envelope = exporting.is_object() && exporting.value("export_eslog_envelope", false);
-        flow.document_type_name = processing.is_object() ? processing.value("document_type_name", "") : "";
+        flow.document_type_name =
+            processing.is_object() ? processing.value("document_type_name", "") : "";
         if (flow.document_type_name.empty()) {
             flow.document_type_name = "invoice-generic";
         }
@@ -368,11 +389,13 @@ struct ReceivedInvoiceService::Road {
     void process(const std::string& id) {
         auto invoice = context.db.write([&](Connection& c) -> std::optional<ReceivedInvoice> {
             auto found = invoices::find(c, id);
-            if (!found || (found->status != "CREATED" && found->status != "EXTRACTION_IN_PROGRESS")) {
+            if (!found ||
+                (found->status != "CREATED" && found->status != "EXTRACTION_IN_PROGRESS")) {
                 return std::nullopt;
             }
             if (found->status == "CREATED") {
-                move(c, *found, "EXTRACTION_IN_PROGRESS", "ReceivedInvoiceExtractionStarted", "system");
+                move(c, *found, "EXTRACTION_IN_PROGRESS", "ReceivedInvoiceExtractionStarted",
+                     "system");
             }
             return found;
         });
@@ -382,8 +405,8 @@ struct ReceivedInvoiceService::Road {
         std::vector<ExtractedDocument> documents;
         std::string failure;
         std::string bytes;
-        std::string converted;  // the PDF made from an image
-        std::string_view pdf;   // the viewable PDF: the original or `converted`
+        std::string converted; // the PDF made from an image
+        std::string_view pdf;  // the viewable PDF: the original or `converted`
         try {
             bytes = files.get(invoice->original_key);
             const auto type = documents::identify_file(bytes);
@@ -395,9 +418,11 @@ struct ReceivedInvoiceService::Road {
                 invoice->file_key = invoice->original_key;
                 pdf = bytes;
             }
-            const std::string type_name = context.db.read(
-                [&](Connection& c) { return flow_of(c, invoice->business_unit_id).document_type_name; });
-            documents = extraction->extract(bytes, invoice->original_file_name, invoice->batch, type_name);
+            const std::string type_name = context.db.read([&](Connection& c) {
+                return flow_of(c, invoice->business_unit_id).document_type_name;
+            });
+            documents =
+                extraction->extract(bytes, invoice->original_file_name, invoice->batch, type_name);
             if (documents.empty()) {
                 failure = "No document was found in the file.";
             }
@@ -409,7 +434,7 @@ struct ReceivedInvoiceService::Road {
         context.db.write([&](Connection& c) {
             auto current = invoices::find(c, id);
             if (!current || current->status != "EXTRACTION_IN_PROGRESS") {
-                return;  // released or changed meanwhile
+                return; // released or changed meanwhile
             }
             current->file_key = invoice->file_key;
             if (!failure.empty()) {
@@ -431,7 +456,8 @@ struct ReceivedInvoiceService::Road {
                     event(c, part, "ReceivedInvoiceCreated", "system", {{"split_from", id}});
                 }
                 if (documents.size() > 1 && !pdf.empty()) {
-                    part.file_key = files.put(documents::cut_pdf(pdf, documents[i].first_page, documents[i].last_page));
+                    part.file_key = files.put(
+                        documents::cut_pdf(pdf, documents[i].first_page, documents[i].last_page));
                 }
                 part.received_details = documents[i].received_details;
                 part.text_blocks = documents[i].text_blocks;
@@ -460,9 +486,12 @@ struct ReceivedInvoiceService::Road {
         auto optional = [](const std::string& text) {
             return text.empty() ? std::nullopt : std::optional(text);
         };
-        invoice.supplier_name = optional(documents::confirmed_value(invoice.details, "supplier_name"));
-        invoice.supplier_vat_id = optional(documents::confirmed_value(invoice.details, "supplier_vat_id"));
-        invoice.invoice_number = optional(documents::confirmed_value(invoice.details, "invoice_number"));
+        invoice.supplier_name =
+            optional(documents::confirmed_value(invoice.details, "supplier_name"));
+        invoice.supplier_vat_id =
+            optional(documents::confirmed_value(invoice.details, "supplier_vat_id"));
+        invoice.invoice_number =
+            optional(documents::confirmed_value(invoice.details, "invoice_number"));
     }
 
     // --- export files ---------------------------------------------------------------------
@@ -470,7 +499,8 @@ struct ReceivedInvoiceService::Road {
     documents::Party buyer_of(Connection& c, const ReceivedInvoice& invoice) {
         const BusinessUnit unit = unit_of(c, invoice.business_unit_id);
         const auto tenant = store::tenant_store::find(c, invoice.tenant_id);
-        const json profile = tenant && tenant->profile.is_object() ? tenant->profile : json::object();
+        const json profile =
+            tenant && tenant->profile.is_object() ? tenant->profile : json::object();
         documents::Party buyer;
         buyer.name = unit.name;
         buyer.vat_id = unit.vat_id.value_or(tenant && tenant->vat_id ? *tenant->vat_id : "");
@@ -482,7 +512,8 @@ struct ReceivedInvoiceService::Road {
     }
 
     documents::EslogInvoice eslog_of(Connection& c, const ReceivedInvoice& invoice) {
-        return documents::eslog_from_confirmed(invoice.details, invoice.is_proforma, buyer_of(c, invoice));
+        return documents::eslog_from_confirmed(invoice.details, invoice.is_proforma,
+                                               buyer_of(c, invoice));
     }
 
     std::string document_pdf(const ReceivedInvoice& invoice) {
@@ -519,13 +550,17 @@ struct ReceivedInvoiceService::Road {
         try {
             const auto [xml, envelope] = context.db.read([&](Connection& c) {
                 const auto eslog = eslog_of(c, *taken);
-                const std::string base = base_name(documents::safe_file_name(taken->original_file_name));
-                return std::pair(documents::write_eslog(eslog),
-                                 documents::write_envelope(eslog, {base + ".xml", base + ".pdf"}, now_text()));
+                const std::string base =
+                    base_name(documents::safe_file_name(taken->original_file_name));
+                return std::pair(
+                    documents::write_eslog(eslog),
+                    documents::write_envelope(eslog, {base + ".xml", base + ".pdf"}, now_text()));
             });
             const auto folder = settings.outbox / taken->business_unit_id;
             std::filesystem::create_directories(folder);
-            const std::string base = taken->aggregate_id + "_" + base_name(documents::safe_file_name(taken->original_file_name));
+            const std::string base =
+                taken->aggregate_id + "_" +
+                base_name(documents::safe_file_name(taken->original_file_name));
             std::ofstream(folder / (base + ".xml"), std::ios::binary) << xml;
             std::ofstream(folder / (base + ".pdf"), std::ios::binary) << document_pdf(*taken);
             std::ofstream(folder / (base + "_ENVELOPE.xml"), std::ios::binary) << envelope;
@@ -540,7 +575,8 @@ struct ReceivedInvoiceService::Road {
             if (reason.empty()) {
                 move(c, *invoice, "EXPORTED", "ReceivedInvoiceExported", by);
             } else {
-                move(c, *invoice, "EXPORT_ERROR", "ReceivedInvoiceExportError", by, {{"reason", reason}});
+                move(c, *invoice, "EXPORT_ERROR", "ReceivedInvoiceExportError", by,
+                     {{"reason", reason}});
             }
         });
     }
@@ -550,13 +586,15 @@ struct ReceivedInvoiceService::Road {
     int release_idle_locks(std::int64_t now) {
         return context.db.write([&](Connection& c) {
             int released = 0;
-            for (const auto& id : invoices::idle_locks(c, "IN_REVIEW", now - settings.review_lock_idle_seconds)) {
+            for (const auto& id :
+                 invoices::idle_locks(c, "IN_REVIEW", now - settings.review_lock_idle_seconds)) {
                 auto invoice = invoices::find(c, id);
                 move(c, *invoice, "WAITING_REVIEW", "ReceivedInvoiceWaitingReview", "system",
                      {{"reason", "The review lock was released after its idle time."}});
                 ++released;
             }
-            for (const auto& id : invoices::idle_locks(c, "IN_EXPORT", now - settings.export_lock_idle_seconds)) {
+            for (const auto& id :
+                 invoices::idle_locks(c, "IN_EXPORT", now - settings.export_lock_idle_seconds)) {
                 auto invoice = invoices::find(c, id);
                 const std::string before = invoice->status_before_lock.value_or("CONFIRMED");
                 const char* name = before == "EXPORTED"       ? "ReceivedInvoiceExported"
@@ -572,7 +610,8 @@ struct ReceivedInvoiceService::Road {
 
     void sweep() {
         std::unique_lock lock(sweeper_mutex);
-        while (!sweeper_wake.wait_for(lock, std::chrono::seconds(30), [this] { return stopping; })) {
+        while (
+            !sweeper_wake.wait_for(lock, std::chrono::seconds(30), [this] { return stopping; })) {
             lock.unlock();
             try {
                 if (const int released = release_idle_locks(clock::now_s()); released > 0) {
@@ -616,12 +655,12 @@ json ReceivedInvoiceService::submit(const Caller& caller, const std::string& bod
     std::string request_hash;
     if (idempotency_key) {
         if (idempotency_key->empty() || idempotency_key->size() > 200) {
-            throw validation_error("Idempotency-Key", "The Idempotency-Key header must have 1 to 200 characters.");
+            throw validation_error("Idempotency-Key",
+                                   "The Idempotency-Key header must have 1 to 200 characters.");
         }
         request_hash = crypto::sha256_hex(body);
-        const auto earlier = r.context.db.read([&](Connection& c) {
-            return invoices::submission(c, user_id, *idempotency_key);
-        });
+        const auto earlier = r.context.db.read(
+            [&](Connection& c) { return invoices::submission(c, user_id, *idempotency_key); });
         if (earlier) {
             if (earlier->first != request_hash) {
                 throw ApiError(422, "IDEMPOTENCY_KEY_REUSED",
@@ -638,8 +677,10 @@ json ReceivedInvoiceService::submit(const Caller& caller, const std::string& bod
         const json request = input::parse_object(body);
         const char* file_field = batch ? "file" : "base64file";
         const auto file = request.find(file_field);
-        if (file == request.end() || !file->is_string() || file->get_ref<const std::string&>().empty()) {
-            throw validation_error(file_field, std::string("Field '") + file_field + "' is required.");
+        if (file == request.end() || !file->is_string() ||
+            file->get_ref<const std::string&>().empty()) {
+            throw validation_error(file_field,
+                                   std::string("Field '") + file_field + "' is required.");
         }
         if (file->get_ref<const std::string&>().size() > (kMaxFileBytes + 2) / 3 * 4) {
             throw ApiError(413, "PAYLOAD_TOO_LARGE", "The file is larger than 35 MiB.");
@@ -664,28 +705,33 @@ json ReceivedInvoiceService::submit(const Caller& caller, const std::string& bod
             throw ApiError(400, "BUSINESS_UNIT_INACTIVE", "The business unit is not active.");
         }
     });
-    const std::string answer = r.record(caller.tenant_id, unit_id, std::move(bytes), file_name, batch,
-                     {{"type", "UPLOAD"}, {"user_id", user_id}, {"uploaded_by", caller.user.email},
-                      {"from_email", nullptr}, {"subject", nullptr}},
-                     caller.user.email, [&](Connection& c, const json& answer) -> std::optional<json> {
-                         if (!idempotency_key) {
-                             return std::nullopt;
-                         }
-                         if (const auto earlier = invoices::submission(c, user_id, *idempotency_key)) {
-                             return json::parse(earlier->second);  // a parallel twin committed first
-                         }
-                         invoices::remember_submission(c, user_id, *idempotency_key, request_hash, answer.dump(),
-                                                       now_text());
+    const std::string answer =
+        r.record(caller.tenant_id, unit_id, std::move(bytes), file_name, batch,
+                 {{"type", "UPLOAD"},
+                  {"user_id", user_id},
+                  {"uploaded_by", caller.user.email},
+                  {"from_email", nullptr},
+                  {"subject", nullptr}},
+                 caller.user.email, [&](Connection& c, const json& answer) -> std::optional<json> {
+                     if (!idempotency_key) {
                          return std::nullopt;
-                     });
+                     }
+                     if (const auto earlier = invoices::submission(c, user_id, *idempotency_key)) {
+                         return json::parse(earlier->second); // a parallel twin committed first
+                     }
+                     invoices::remember_submission(c, user_id, *idempotency_key, request_hash,
+                                                   answer.dump(), now_text());
+                     return std::nullopt;
+                 });
     return json::parse(answer);
 }
 
-std::string ReceivedInvoiceService::receive(const std::string& tenant_id, const std::string& unit_id,
-                                            const std::string& bytes, const std::string& file_name,
-                                            const json& source) {
-    const std::string answer = road_->record(tenant_id, unit_id, bytes, documents::safe_file_name(file_name), false,
-                                             source, "system", nullptr);
+std::string ReceivedInvoiceService::receive(const std::string& tenant_id,
+                                            const std::string& unit_id, const std::string& bytes,
+                                            const std::string& file_name, const json& source) {
+    const std::string answer =
+        road_->record(tenant_id, unit_id, bytes, documents::safe_file_name(file_name), false,
+                      source, "system", nullptr);
     return json::parse(answer)["aggregate_id"];
 }
 
@@ -696,7 +742,8 @@ json ReceivedInvoiceService::get(const Caller& caller, const std::string& id, bo
         // Read-only users look without locking.
         if (put_in_review && caller.rank() >= rank_of("BU_USER")) {
             const bool was_waiting = invoice.status == "WAITING_REVIEW";
-            if (invoices::take_review_lock(c, id, caller.user.aggregate_id, clock::now_s(), now_text())) {
+            if (invoices::take_review_lock(c, id, caller.user.aggregate_id, clock::now_s(),
+                                           now_text())) {
                 invoice = *invoices::find(c, id);
                 if (was_waiting) {
                     r.event(c, invoice, "ReceivedInvoiceInReview", caller.user.email);
@@ -709,7 +756,8 @@ json ReceivedInvoiceService::get(const Caller& caller, const std::string& id, bo
     });
 }
 
-void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id, const json& body) {
+void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id,
+                                     const json& body) {
     Road& r = *road_;
     require_rank(caller, "BU_USER");
     check_confirm_request(id, body);
@@ -727,23 +775,30 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
         invoice.is_proforma = body.value("is_proforma", false);
         Road::remember_summary(invoice);
         if (!ignore_duplicates && invoice.supplier_vat_id && invoice.invoice_number &&
-            invoices::number_taken(c, invoice.tenant_id, *invoice.supplier_vat_id, *invoice.invoice_number, id)) {
-            throw ApiError(400, "INVOICE_NUMBER_EXISTS", "An invoice with this number from this supplier was already confirmed.",
-                           json{{"supplier_vat_id", *invoice.supplier_vat_id}, {"invoice_number", *invoice.invoice_number}});
+            invoices::number_taken(c, invoice.tenant_id, *invoice.supplier_vat_id,
+                                   *invoice.invoice_number, id)) {
+            throw ApiError(400, "INVOICE_NUMBER_EXISTS",
+                           "An invoice with this number from this supplier was already confirmed.",
+                           json{{"supplier_vat_id", *invoice.supplier_vat_id},
+                                {"invoice_number", *invoice.invoice_number}});
         }
         std::vector<ReceivedInvoice> attachments;
         for (const auto& attachment_id : merge) {
             auto attachment = invoices::find(c, attachment_id);
-            const bool usable = attachment && attachment_id != id && attachment->tenant_id == invoice.tenant_id &&
+            const bool usable = attachment && attachment_id != id &&
+                                attachment->tenant_id == invoice.tenant_id &&
                                 caller.may_see_unit(attachment->business_unit_id) &&
-                                std::find(kConfirmedStatuses.begin(), kConfirmedStatuses.end(), attachment->status) ==
-                                    kConfirmedStatuses.end() &&
+                                std::find(kConfirmedStatuses.begin(), kConfirmedStatuses.end(),
+                                          attachment->status) == kConfirmedStatuses.end() &&
                                 attachment->status != "MERGED" &&
-                                (attachment->status != "IN_REVIEW" || attachment->lock_holder == caller.user.aggregate_id);
+                                (attachment->status != "IN_REVIEW" ||
+                                 attachment->lock_holder == caller.user.aggregate_id);
             if (!usable) {
-                throw ApiError(400, "BUSINESS_RULE_VIOLATION",
-                               "Invoice " + attachment_id + " cannot be merged: it is confirmed, exported, merged or not available.",
-                               json{{"invoice_id", attachment_id}});
+                throw ApiError(
+                    400, "BUSINESS_RULE_VIOLATION",
+                    "Invoice " + attachment_id +
+                        " cannot be merged: it is confirmed, exported, merged or not available.",
+                    json{{"invoice_id", attachment_id}});
             }
             attachments.push_back(*attachment);
         }
@@ -754,12 +809,15 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
             }
             invoice.adjusted_file_key = r.files.put(documents::merge_pdfs(pdfs));
             for (auto& attachment : attachments) {
-                r.move(c, attachment, "MERGED", "ReceivedInvoiceMerged", caller.user.email, {{"merged_into", id}});
+                r.move(c, attachment, "MERGED", "ReceivedInvoiceMerged", caller.user.email,
+                       {{"merged_into", id}});
             }
-            r.event(c, invoice, "ReceivedInvoiceAttachmentsMerged", caller.user.email, {{"attachments", merge}});
+            r.event(c, invoice, "ReceivedInvoiceAttachmentsMerged", caller.user.email,
+                    {{"attachments", merge}});
         }
         invoice.processed_by = caller.user.email;
-        r.move(c, invoice, "CONFIRMED", "ReceivedInvoiceConfirmed", caller.user.email, {{"details", invoice.details}});
+        r.move(c, invoice, "CONFIRMED", "ReceivedInvoiceConfirmed", caller.user.email,
+               {{"details", invoice.details}});
         return !r.flow_of(c, invoice.business_unit_id).folder_export;
     });
     if (deliver) {
@@ -787,7 +845,8 @@ void ReceivedInvoiceService::bad_model(const Caller& caller, const std::string& 
     Road& r = *road_;
     require_rank(caller, "BU_USER");
     r.context.db.read([&](Connection& c) { r.visible(c, caller, id); });
-    log::info("Bad extraction model reported", {{"invoice_id", id}, {"user_id", caller.user.aggregate_id}});
+    log::info("Bad extraction model reported",
+              {{"invoice_id", id}, {"user_id", caller.user.aggregate_id}});
 }
 
 void ReceivedInvoiceService::put_to_waiting_review(const Caller& caller, const std::string& id) {
@@ -795,8 +854,9 @@ void ReceivedInvoiceService::put_to_waiting_review(const Caller& caller, const s
     require_rank(caller, "BU_USER");
     r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
-        static const std::vector<std::string> from = {"IN_REVIEW", "CONFIRMED", "EXPORTED", "EXPORT_ERROR",
-                                                      "REJECTED", "EXTRACTION_FINISHED"};
+        static const std::vector<std::string> from = {"IN_REVIEW", "CONFIRMED",
+                                                      "EXPORTED",  "EXPORT_ERROR",
+                                                      "REJECTED",  "EXTRACTION_FINISHED"};
         if (invoice.status == "IN_REVIEW" && invoice.lock_holder != caller.user.aggregate_id &&
             caller.rank() < rank_of("BU_ADMIN")) {
             throw already_in_review();
@@ -819,7 +879,8 @@ void ReceivedInvoiceService::retry_extraction(const Caller& caller, const std::s
             throw wrong_status(invoice);
         }
         invoice.extraction_failed = false;
-        r.move(c, invoice, "EXTRACTION_IN_PROGRESS", "ReceivedInvoiceExtractionStarted", caller.user.email);
+        r.move(c, invoice, "EXTRACTION_IN_PROGRESS", "ReceivedInvoiceExtractionStarted",
+               caller.user.email);
     });
     r.queue.push(id);
 }
@@ -829,7 +890,8 @@ void ReceivedInvoiceService::reexport(const Caller& caller, const std::string& i
     require_rank(caller, "BU_USER");
     const bool deliver = r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
-        if (invoice.status != "CONFIRMED" && invoice.status != "EXPORTED" && invoice.status != "EXPORT_ERROR") {
+        if (invoice.status != "CONFIRMED" && invoice.status != "EXPORTED" &&
+            invoice.status != "EXPORT_ERROR") {
             throw wrong_status(invoice);
         }
         if (r.flow_of(c, invoice.business_unit_id).folder_export) {
@@ -847,7 +909,8 @@ void ReceivedInvoiceService::reexport(const Caller& caller, const std::string& i
     }
 }
 
-json ReceivedInvoiceService::export_data(const Caller& caller, const std::string& id, bool put_in_export) {
+json ReceivedInvoiceService::export_data(const Caller& caller, const std::string& id,
+                                         bool put_in_export) {
     Road& r = *road_;
     auto invoice = r.context.db.write([&](Connection& c) {
         auto found = r.visible(c, caller, id);
@@ -855,9 +918,11 @@ json ReceivedInvoiceService::export_data(const Caller& caller, const std::string
             return found;
         }
         require_rank(caller, "BU_USER");
-        if (!invoices::take_export_lock(c, id, caller.user.aggregate_id, clock::now_s(), now_text())) {
+        if (!invoices::take_export_lock(c, id, caller.user.aggregate_id, clock::now_s(),
+                                        now_text())) {
             if (found.status == "IN_EXPORT") {
-                throw ApiError(409, "INVOICE_ALREADY_IN_EXPORT", "Invoice is already being exported.");
+                throw ApiError(409, "INVOICE_ALREADY_IN_EXPORT",
+                               "Invoice is already being exported.");
             }
             throw wrong_status(found);
         }
@@ -880,8 +945,8 @@ json ReceivedInvoiceService::export_data(const Caller& caller, const std::string
             r.context.db.write([&](Connection& c) {
                 auto current = invoices::find(c, id);
                 if (current && current->status == "IN_EXPORT") {
-                    r.move(c, *current, "EXPORT_ERROR", "ReceivedInvoiceExportError", caller.user.email,
-                           {{"reason", reason}});
+                    r.move(c, *current, "EXPORT_ERROR", "ReceivedInvoiceExportError",
+                           caller.user.email, {{"reason", reason}});
                 }
             });
         }
@@ -896,7 +961,8 @@ json ReceivedInvoiceService::export_data(const Caller& caller, const std::string
     return answer;
 }
 
-void ReceivedInvoiceService::set_status(const Caller& caller, const std::string& id, const json& body) {
+void ReceivedInvoiceService::set_status(const Caller& caller, const std::string& id,
+                                        const json& body) {
     Road& r = *road_;
     require_rank(caller, "BU_USER");
     input::Fields fields(body);
@@ -910,7 +976,8 @@ void ReceivedInvoiceService::set_status(const Caller& caller, const std::string&
         if (invoice.status != "IN_EXPORT") {
             throw wrong_status(invoice);
         }
-        r.move(c, invoice, *status, *status == "EXPORTED" ? "ReceivedInvoiceExported" : "ReceivedInvoiceExportError",
+        r.move(c, invoice, *status,
+               *status == "EXPORTED" ? "ReceivedInvoiceExported" : "ReceivedInvoiceExportError",
                caller.user.email);
     });
 }
@@ -922,31 +989,38 @@ json ReceivedInvoiceService::events(const Caller& caller, const std::string& id,
         auto found = invoices::events(c, id, limit);
         json results = json::array();
         for (auto it = found.rbegin(); it != found.rend(); ++it) {
-            results.push_back({{"event_id", it->event_id},
-                               {"entity_id", it->entity_id},
-                               {"name", it->name},
-                               {"event_time", it->event_time},
-                               {"modified_by", it->modified_by ? json(*it->modified_by) : json(nullptr)},
-                               {"version", it->version},
-                               {"event_json", it->event_json}});
+            results.push_back(
+                {{"event_id", it->event_id},
+                 {"entity_id", it->entity_id},
+                 {"name", it->name},
+                 {"event_time", it->event_time},
+                 {"modified_by", it->modified_by ? json(*it->modified_by) : json(nullptr)},
+                 {"version", it->version},
+                 {"event_json", it->event_json}});
         }
         return json{{"results", results}};
     });
 }
 
-json ReceivedInvoiceService::list(const Caller& caller, store::InvoiceFilter filter,
-                                  const std::optional<store::Page>& page) {
+Listing<json> ReceivedInvoiceService::list(const Caller& caller, store::InvoiceFilter filter,
+                                           const std::optional<store::Page>& page) {
     Road& r = *road_;
     filter.tenant_id = caller.tenant_id;
     filter.units = caller.visible_units();
     return r.context.db.read([&](Connection& c) {
-        const auto found = invoices::list(c, filter, page);
-        return list_answer(found, page, [&](const ReceivedInvoice& invoice) { return r.to_json(invoice, false); });
+        std::vector<json> found;
+        for (const auto& invoice : invoices::list(c, filter, page)) {
+            found.push_back(r.to_json(invoice, false));
+        }
+        return listing(std::move(found), page, [](const json& invoice) {
+            return invoice["aggregate_id"].get<std::string>();
+        });
     });
 }
 
-json ReceivedInvoiceService::waiting_review(const Caller& caller, const std::string& unit_id,
-                                            const std::optional<store::Page>& page) {
+Listing<json> ReceivedInvoiceService::waiting_review(const Caller& caller,
+                                                     const std::string& unit_id,
+                                                     const std::optional<store::Page>& page) {
     Road& r = *road_;
     r.context.db.read([&](Connection& c) {
         const auto unit = store::business_unit_store::find(c, unit_id);
@@ -976,14 +1050,17 @@ json ReceivedInvoiceService::waiting_export(const Caller& caller) {
     });
 }
 
-ServedFile ReceivedInvoiceService::file(const std::string& id, const std::string& kind, const std::string& expires,
-                                        const std::string& signature) {
+ServedFile ReceivedInvoiceService::file(const std::string& id, const std::string& kind,
+                                        const std::string& expires, const std::string& signature) {
     Road& r = *road_;
     const auto invoice = r.context.db.read([&](Connection& c) { return invoices::find(c, id); });
-    if (!invoice || !r.signer.valid(invoice->tenant_id, id, kind, expires, signature, clock::now_s())) {
-        throw ApiError(403, "INVALID_FILE_ADDRESS", "The file address is not valid or has expired.");
+    if (!invoice ||
+        !r.signer.valid(invoice->tenant_id, id, kind, expires, signature, clock::now_s())) {
+        throw ApiError(403, "INVALID_FILE_ADDRESS",
+                       "The file address is not valid or has expired.");
     }
-    const std::string base = Road::base_name(documents::safe_file_name(invoice->original_file_name));
+    const std::string base =
+        Road::base_name(documents::safe_file_name(invoice->original_file_name));
     if (kind == "file" && invoice->file_key) {
         return {r.files.get(*invoice->file_key), "application/pdf", base + ".pdf"};
     }
@@ -998,10 +1075,12 @@ ServedFile ReceivedInvoiceService::file(const std::string& id, const std::string
             try {
                 const auto eslog = r.eslog_of(c, *invoice);
                 if (kind == "xml") {
-                    return ServedFile{documents::write_eslog(eslog), "application/xml", base + ".xml"};
+                    return ServedFile{documents::write_eslog(eslog), "application/xml",
+                                      base + ".xml"};
                 }
                 documents::write_eslog(eslog);
-                return ServedFile{documents::write_envelope(eslog, {base + ".xml", base + ".pdf"}, invoice->updated_at),
+                return ServedFile{documents::write_envelope(eslog, {base + ".xml", base + ".pdf"},
+                                                            invoice->updated_at),
                                   "application/xml", base + "_ENVELOPE.xml"};
             } catch (const documents::DocumentError& error) {
                 throw ApiError(400, "EXPORT_FAILED", error.what());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/listing.h"
+
 #include "documents/file_address.h"
 #include "documents/original_store.h"
 #include "service/access.h"
@@ -16,8 +18,8 @@
 namespace korvel::service {
 
 struct DocumentSettings {
-    std::filesystem::path files;   // originals and the PDFs made from them
-    std::filesystem::path outbox;  // deliveries of units exported by the service itself
+    std::filesystem::path files;  // originals and the PDFs made from them
+    std::filesystem::path outbox; // deliveries of units exported by the service itself
     std::int64_t review_lock_idle_seconds = 30 * 60;
     std::int64_t export_lock_idle_seconds = 5 * 60;
     int workers = 2;
@@ -35,7 +37,8 @@ struct ServedFile {
 class ReceivedInvoiceService {
 public:
     ReceivedInvoiceService(Context& context, const DocumentSettings& settings,
-                           documents::FileAddressSigner signer, std::unique_ptr<Extraction> extraction);
+                           documents::FileAddressSigner signer,
+                           std::unique_ptr<Extraction> extraction);
     ~ReceivedInvoiceService();
 
     // `file_field` is "base64file" or, for a batch, "file". An answer remembered under the
@@ -45,8 +48,9 @@ public:
 
     // Takes a document that arrived by another road than the API (the demo documents): stored,
     // recorded CREATED and queued like a submission. Returns its id.
-    std::string receive(const std::string& tenant_id, const std::string& unit_id, const std::string& bytes,
-                        const std::string& file_name, const nlohmann::json& source);
+    std::string receive(const std::string& tenant_id, const std::string& unit_id,
+                        const std::string& bytes, const std::string& file_name,
+                        const nlohmann::json& source);
 
     nlohmann::json get(const Caller& caller, const std::string& id, bool put_in_review);
     void confirm(const Caller& caller, const std::string& id, const nlohmann::json& body);
@@ -58,9 +62,10 @@ public:
     nlohmann::json export_data(const Caller& caller, const std::string& id, bool put_in_export);
     void set_status(const Caller& caller, const std::string& id, const nlohmann::json& body);
     nlohmann::json events(const Caller& caller, const std::string& id, int limit);
-    nlohmann::json list(const Caller& caller, store::InvoiceFilter filter, const std::optional<store::Page>& page);
-    nlohmann::json waiting_review(const Caller& caller, const std::string& unit_id,
-                                  const std::optional<store::Page>& page);
+    Listing<nlohmann::json> list(const Caller& caller, store::InvoiceFilter filter,
+                                 const std::optional<store::Page>& page);
+    Listing<nlohmann::json> waiting_review(const Caller& caller, const std::string& unit_id,
+                                           const std::optional<store::Page>& page);
     nlohmann::json waiting_export(const Caller& caller);
     // Throws 403 when the address was edited or expired, 404 when the file does not exist.
     ServedFile file(const std::string& id, const std::string& kind, const std::string& expires,

@@ -37,11 +37,10 @@ void TenantService::apply(Tenant& t, const TenantInput& in, bool operator_edit,
     } else if (creating) {
         throw validation_error("integration_type", "Field 'integration_type' is required.");
     }
-    for (auto [value, target] :
-         {std::pair{&in.setup_completed, &t.setup_completed},
-          {&in.reject_incomplete_documents, &t.reject_incomplete_documents},
-          {&in.auto_confirm_eslog_invoices, &t.auto_confirm_eslog_invoices},
-          {&in.developer_mode, &t.developer_mode}}) {
+    for (auto [value, target] : {std::pair{&in.setup_completed, &t.setup_completed},
+                                 {&in.reject_incomplete_documents, &t.reject_incomplete_documents},
+                                 {&in.auto_confirm_eslog_invoices, &t.auto_confirm_eslog_invoices},
+                                 {&in.developer_mode, &t.developer_mode}}) {
         if (*value) {
             *target = **value;
         }
@@ -94,8 +93,9 @@ Tenant TenantService::me(const Caller& caller) const {
 Listing<Tenant> TenantService::list(const Caller& caller,
                                     const std::optional<store::Page>& page) const {
     require_rank(caller, "ADMIN");
-    return listing(context_.db.read([&](Connection& c) { return store::tenant_store::list(c, page); }),
-                   page, [](const Tenant& t) { return t.aggregate_id; });
+    return listing(
+        context_.db.read([&](Connection& c) { return store::tenant_store::list(c, page); }), page,
+        [](const Tenant& t) { return t.aggregate_id; });
 }
 
 Tenant TenantService::get(const Caller& caller, const std::string& id) const {
@@ -114,7 +114,7 @@ Tenant TenantService::create(const Caller& caller, const TenantInput& input) {
 }
 
 Tenant TenantService::update(const Caller& caller, const std::optional<std::string>& tenant_id,
-                            const TenantInput& input) {
+                             const TenantInput& input) {
     require_rank(caller, "TENANT_ADMIN");
     return context_.db.write([&](Connection& c) {
         Tenant t = managed(c, caller, tenant_id.value_or(caller.tenant_id));
@@ -153,7 +153,7 @@ void TenantService::set_active(const Caller& caller, const std::string& id, bool
 }
 
 Tenant TenantService::update_profile(const Caller& caller, const std::string& id,
-                                    const json& profile) {
+                                     const json& profile) {
     require_rank(caller, "TENANT_ADMIN");
     return context_.db.write([&](Connection& c) {
         Tenant t = managed(c, caller, id);

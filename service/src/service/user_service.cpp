@@ -24,8 +24,8 @@ bool is_active_administrator(const User& u) {
 // A tenant nobody can administer can only be mended by an operator: refuse to lose the last one.
 void keep_an_administrator(Connection& c, const User& before, bool still_administrator) {
     if (is_active_administrator(before) && !still_administrator &&
-        store::user_store::other_active_administrators(c, before.tenant_id,
-                                                       before.aggregate_id) == 0) {
+        store::user_store::other_active_administrators(c, before.tenant_id, before.aggregate_id) ==
+            0) {
         throw ApiError(409, "LAST_TENANT_ADMIN",
                        "The tenant must keep at least one active administrator.");
     }
@@ -74,11 +74,13 @@ User UserService::manageable(Connection& c, const Caller& caller, const std::str
     return *user;
 }
 
-Listing<User> UserService::list(const Caller& caller, const std::optional<store::Page>& page) const {
+Listing<User> UserService::list(const Caller& caller,
+                                const std::optional<store::Page>& page) const {
     require_rank(caller, "TENANT_ADMIN");
-    return listing(
-        context_.db.read([&](Connection& c) { return store::user_store::list(c, caller.tenant_id, page); }),
-        page, [](const User& u) { return u.aggregate_id; });
+    return listing(context_.db.read([&](Connection& c) {
+        return store::user_store::list(c, caller.tenant_id, page);
+    }),
+                   page, [](const User& u) { return u.aggregate_id; });
 }
 
 User UserService::get(const Caller& caller, const std::string& id) const {
@@ -119,8 +121,9 @@ User UserService::create(const Caller& caller, const UserInput& in) {
     u.password_set_at = clock::now_s();
     u.created_at = u.updated_at = clock::iso8601(clock::now_ms());
     context_.db.write([&](Connection& c) {
-        u.authorized_business_unit_ids = checked_units(
-            c, u.tenant_id, in.authorized_business_unit_ids.value_or(std::vector<std::string>{"*"}));
+        u.authorized_business_unit_ids =
+            checked_units(c, u.tenant_id,
+                          in.authorized_business_unit_ids.value_or(std::vector<std::string>{"*"}));
         store::user_store::insert(c, u);
     });
     // After the commit, so no mail goes out for an account that was not made.

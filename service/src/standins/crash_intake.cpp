@@ -80,7 +80,8 @@ std::vector<json> envelope_events(const std::string& body) {
             payload_end = std::min(body.find('\n', payload_start), body.size());
         }
         if (text_member(item, "type") == "event") {
-            const json event = input::parse(body.substr(payload_start, payload_end - payload_start));
+            const json event =
+                input::parse(body.substr(payload_start, payload_end - payload_start));
             if (!event.is_object()) {
                 refuse("An event is not a JSON object.");
             }
@@ -132,12 +133,11 @@ void add_crash_intake_routes(httplib::Server& server, StandIns& s) {
         const auto events = envelope_events(req.body);
         s.context.db.write([&](store::Connection& c) {
             for (const auto& event : events) {
-                add_crash_report(
-                    c, settings.crash_project_id,
-                    event.contains("event_id") && event["event_id"].is_string()
-                        ? std::optional(event["event_id"].get<std::string>())
-                        : std::nullopt,
-                    event);
+                add_crash_report(c, settings.crash_project_id,
+                                 event.contains("event_id") && event["event_id"].is_string()
+                                     ? std::optional(event["event_id"].get<std::string>())
+                                     : std::nullopt,
+                                 event);
             }
         });
         send_json(res, {{"id", text_member(header, "event_id")}});

@@ -366,8 +366,8 @@ std::string IdentityService::access_token(const User& user, const std::string& o
 }
 
 service::UserPool::CodeCheck IdentityService::check_code(Connection& c, const std::string& user_id,
-                                                       const std::string& purpose,
-                                                       const std::string& code) {
+                                                         const std::string& purpose,
+                                                         const std::string& code) {
     // Wrong codes count per account across codes: a new code does not buy new guesses.
     const std::string& key = user_id;
     const auto now = clock::now_s();

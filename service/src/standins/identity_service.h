@@ -8,8 +8,8 @@
 
 namespace korvel::standins {
 
-using service::Context;
 using nlohmann::json;
+using service::Context;
 
 // The user-pool operations the client calls, in the pool's own JSON protocol.
 // Failures throw IdentityError with the pool's exception names.

@@ -49,8 +49,9 @@ std::vector<MinimaxOrganisation> Minimax::organisations(const std::string& usern
 
 std::optional<MinimaxOrganisation> Minimax::organisation(std::int64_t organization_id) const {
     return db_.read([&](Connection& c) -> std::optional<MinimaxOrganisation> {
-        auto row = c.query((std::string(organisation_columns) + "WHERE organization_id = ?").c_str(),
-                           organization_id);
+        auto row =
+            c.query((std::string(organisation_columns) + "WHERE organization_id = ?").c_str(),
+                    organization_id);
         return row.step() ? std::optional(read_organisation(row)) : std::nullopt;
     });
 }

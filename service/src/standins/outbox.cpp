@@ -33,7 +33,8 @@ std::filesystem::path Outbox::write_file(const std::string& to, const std::strin
                                   "-" + kind + ".eml");
     const std::string text = "To: " + to + "\r\nSubject: " + subject_of(kind) +
                              "\r\nDate: " + clock::iso8601(clock::now_ms()) +
-                             "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + secret + "\r\n";
+                             "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + secret +
+                             "\r\n";
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         if (fd >= 0) {

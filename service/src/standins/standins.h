@@ -16,8 +16,8 @@ namespace korvel::standins {
 // the outbox of mails, the company register, Minimax, the crash-report intake and the update feed.
 struct StandIns {
     StandIns(service::Context& context, std::optional<std::filesystem::path> mailbox)
-        : context(context), outbox(std::move(mailbox)), identity(context, outbox), hosted_sign_in(context, identity),
-          company_register(context.db), minimax(context.db) {}
+        : context(context), outbox(std::move(mailbox)), identity(context, outbox),
+          hosted_sign_in(context, identity), company_register(context.db), minimax(context.db) {}
 
     service::OutsideSystems outside() { return {outbox, identity, company_register, minimax}; }
 

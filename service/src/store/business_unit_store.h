@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/database.h"
 #include "store/business_unit_record.h"
+#include "store/database.h"
 #include "store/page.h"
 
 namespace korvel::store::business_unit_store {

@@ -121,8 +121,9 @@ std::int64_t Connection::changes() const {
 
 Database::Database(const std::string& path) : path_(path) {
     if (path == ":memory:") {
-        const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                              : std::filesystem::temp_directory_path();
+        const auto base = std::filesystem::exists("/dev/shm")
+                              ? std::filesystem::path("/dev/shm")
+                              : std::filesystem::temp_directory_path();
         std::string folder = (base / "korvel-db.XXXXXX").string();
         if (!mkdtemp(folder.data())) {
             throw DbError(SQLITE_CANTOPEN, "cannot create a temporary database folder");

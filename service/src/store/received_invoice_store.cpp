@@ -7,7 +7,8 @@ constexpr const char* kColumns =
     "aggregate_id, tenant_id, business_unit_id, status, version, original_file_name, original_key, "
     "original_media_type, file_key, adjusted_file_key, batch, source, document_type_name, "
     "recognition_type, received_details, text_blocks, details, is_proforma, processed_by, "
-    "extraction_failed, supplier_name, supplier_vat_id, invoice_number, lock_holder, lock_taken_at, "
+    "extraction_failed, supplier_name, supplier_vat_id, invoice_number, lock_holder, "
+    "lock_taken_at, "
     "status_before_lock, created_at, updated_at";
 
 std::optional<std::int64_t> optional_integer(const Statement& row, int column) {
@@ -98,7 +99,8 @@ void insert(Connection& c, const ReceivedInvoice& r) {
 void update(Connection& c, ReceivedInvoice& r) {
     r.version += 1;
     c.execute(
-        "UPDATE received_invoices SET status = ?, version = ?, file_key = ?, adjusted_file_key = ?, "
+        "UPDATE received_invoices SET status = ?, version = ?, file_key = ?, adjusted_file_key = "
+        "?, "
         "document_type_name = ?, recognition_type = ?, received_details = ?, text_blocks = ?, "
         "details = ?, is_proforma = ?, processed_by = ?, extraction_failed = ?, supplier_name = ?, "
         "supplier_vat_id = ?, invoice_number = ?, lock_holder = ?, lock_taken_at = NULLIF(?, -1), "
@@ -107,8 +109,9 @@ void update(Connection& c, ReceivedInvoice& r) {
         r.status, r.version, r.file_key, r.adjusted_file_key, r.document_type_name,
         r.recognition_type, to_column(r.received_details), to_column(r.text_blocks),
         to_column(r.details), r.is_proforma, r.processed_by, r.extraction_failed, r.supplier_name,
-        r.supplier_vat_id, r.invoice_number, r.lock_holder, r.lock_taken_at.value_or(-1), r.status_before_lock,
-        r.updated_at, r.original_file_name, r.business_unit_id, r.aggregate_id);
+        r.supplier_vat_id, r.invoice_number, r.lock_holder, r.lock_taken_at.value_or(-1),
+        r.status_before_lock, r.updated_at, r.original_file_name, r.business_unit_id,
+        r.aggregate_id);
 }
 
 bool change_status(Connection& c, const std::string& id, const std::vector<std::string>& from,
@@ -140,7 +143,8 @@ bool take_export_lock(Connection& c, const std::string& id, const std::string& h
     return c.changes() == 1;
 }
 
-std::vector<std::string> idle_locks(Connection& c, const std::string& status, std::int64_t taken_before) {
+std::vector<std::string> idle_locks(Connection& c, const std::string& status,
+                                    std::int64_t taken_before) {
     std::vector<std::string> ids;
     auto rows = c.query("SELECT aggregate_id FROM received_invoices WHERE status = ? AND "
                         "lock_taken_at < ?",
@@ -151,11 +155,15 @@ std::vector<std::string> idle_locks(Connection& c, const std::string& status, st
     return ids;
 }
 
-std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& f, const std::optional<Page>& page) {
+std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& f,
+                                  const std::optional<Page>& page) {
     // Newest first unless asked otherwise; the page starts after the record named by start_key.
     const std::string order = f.ascending ? "ASC" : "DESC";
-    const std::string after = f.ascending ? "seq > COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), 0)"
-                                          : "seq < COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), 9223372036854775807)";
+    const std::string after =
+        f.ascending
+            ? "seq > COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), 0)"
+            : "seq < COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), "
+              "9223372036854775807)";
     const std::string sql = select_summary(
         "WHERE tenant_id = ?1 "
         "AND (?2 IS NULL OR business_unit_id IN (SELECT value FROM json_each(?2))) "
@@ -166,15 +174,16 @@ std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& f, const s
         "AND (?8 IS NULL OR supplier_name LIKE ?8 ESCAPE '\\') "
         "AND (?9 IS NULL OR supplier_vat_id LIKE ?9 ESCAPE '\\') "
         "AND (?10 IS NULL OR invoice_number LIKE ?10 ESCAPE '\\') "
-        "AND " + after + " ORDER BY seq " + order + " LIMIT ?12");
+        "AND " +
+        after + " ORDER BY seq " + order + " LIMIT ?12");
     const std::optional<std::string> units =
         f.units ? std::optional(json(*f.units).dump()) : std::nullopt;
     const std::optional<std::string> statuses =
         f.statuses ? std::optional(json(*f.statuses).dump()) : std::nullopt;
     auto rows = c.query(sql.c_str(), f.tenant_id, units, f.business_unit_id, statuses, f.from_date,
-                        f.to_date, like(f.file_name), like(f.supplier_name), like(f.supplier_vat_id),
-                        like(f.invoice_number), page ? page->start_key : std::nullopt,
-                        page ? page->limit : -1);
+                        f.to_date, like(f.file_name), like(f.supplier_name),
+                        like(f.supplier_vat_id), like(f.invoice_number),
+                        page ? page->start_key : std::nullopt, page ? page->limit : -1);
     std::vector<ReceivedInvoice> invoices;
     while (rows.step()) {
         invoices.push_back(read_row(rows));
@@ -183,8 +192,9 @@ std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& f, const s
 }
 
 std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<std::string>& statuses) {
-    auto rows = c.query(select("WHERE status IN (SELECT value FROM json_each(?)) ORDER BY seq").c_str(),
-                        json(statuses).dump());
+    auto rows =
+        c.query(select("WHERE status IN (SELECT value FROM json_each(?)) ORDER BY seq").c_str(),
+                json(statuses).dump());
     std::vector<ReceivedInvoice> invoices;
     while (rows.step()) {
         invoices.push_back(read_row(rows));
@@ -192,7 +202,8 @@ std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<std::str
     return invoices;
 }
 
-std::int64_t count_in_unit(Connection& c, const std::string& unit_id, const std::vector<std::string>& statuses) {
+std::int64_t count_in_unit(Connection& c, const std::string& unit_id,
+                           const std::vector<std::string>& statuses) {
     auto row = c.query("SELECT COUNT(*) FROM received_invoices WHERE business_unit_id = ? AND "
                        "status IN (SELECT value FROM json_each(?))",
                        unit_id, json(statuses).dump());
@@ -202,10 +213,11 @@ std::int64_t count_in_unit(Connection& c, const std::string& unit_id, const std:
 
 bool number_taken(Connection& c, const std::string& tenant_id, const std::string& supplier_vat_id,
                   const std::string& invoice_number, const std::string& except_id) {
-    auto row = c.query("SELECT 1 FROM received_invoices WHERE tenant_id = ? AND supplier_vat_id = ? "
-                       "AND invoice_number = ? AND aggregate_id <> ? AND status IN "
-                       "('CONFIRMED', 'IN_EXPORT', 'EXPORTED', 'EXPORT_ERROR') LIMIT 1",
-                       tenant_id, supplier_vat_id, invoice_number, except_id);
+    auto row =
+        c.query("SELECT 1 FROM received_invoices WHERE tenant_id = ? AND supplier_vat_id = ? "
+                "AND invoice_number = ? AND aggregate_id <> ? AND status IN "
+                "('CONFIRMED', 'IN_EXPORT', 'EXPORTED', 'EXPORT_ERROR') LIMIT 1",
+                tenant_id, supplier_vat_id, invoice_number, except_id);
     return row.step();
 }
 
@@ -217,19 +229,21 @@ void add_event(Connection& c, const ReceivedInvoiceEvent& e) {
 }
 
 std::vector<ReceivedInvoiceEvent> events(Connection& c, const std::string& entity_id, int limit) {
-    auto rows = c.query("SELECT event_id, entity_id, name, event_time, modified_by, version, event_json "
-                        "FROM received_invoice_events WHERE entity_id = ? ORDER BY seq DESC LIMIT ?",
-                        entity_id, limit);
+    auto rows =
+        c.query("SELECT event_id, entity_id, name, event_time, modified_by, version, event_json "
+                "FROM received_invoice_events WHERE entity_id = ? ORDER BY seq DESC LIMIT ?",
+                entity_id, limit);
     std::vector<ReceivedInvoiceEvent> found;
     while (rows.step()) {
         found.push_back({rows.text(0), rows.text(1), rows.text(2), rows.text(3),
-                         rows.optional_text(4), rows.integer(5), from_column(rows.optional_text(6))});
+                         rows.optional_text(4), rows.integer(5),
+                         from_column(rows.optional_text(6))});
     }
     return found;
 }
 
-std::optional<std::pair<std::string, std::string>> submission(Connection& c, const std::string& user_id,
-                                                              const std::string& key) {
+std::optional<std::pair<std::string, std::string>>
+submission(Connection& c, const std::string& user_id, const std::string& key) {
     auto row = c.query("SELECT request_hash, answer FROM submissions WHERE user_id = ? AND "
                        "idempotency_key = ?",
                        user_id, key);
@@ -242,9 +256,10 @@ std::optional<std::pair<std::string, std::string>> submission(Connection& c, con
 void remember_submission(Connection& c, const std::string& user_id, const std::string& key,
                          const std::string& request_hash, const std::string& answer,
                          const std::string& created_at) {
-    c.execute("INSERT INTO submissions (user_id, idempotency_key, request_hash, answer, created_at) "
-              "VALUES (?, ?, ?, ?, ?)",
-              user_id, key, request_hash, answer, created_at);
+    c.execute(
+        "INSERT INTO submissions (user_id, idempotency_key, request_hash, answer, created_at) "
+        "VALUES (?, ?, ?, ?, ?)",
+        user_id, key, request_hash, answer, created_at);
 }
 
 } // namespace korvel::store::received_invoice_store

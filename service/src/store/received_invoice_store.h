@@ -1,7 +1,8 @@
 #pragma once
 
 #include "store/database.h"
-#include "store/records.h"
+#include "store/json_column.h"
+#include "store/page.h"
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace korvel::store {
+
+using nlohmann::json;
 
 struct ReceivedInvoice {
     std::string aggregate_id;
@@ -54,12 +57,12 @@ struct ReceivedInvoiceEvent {
 // Filters of the received-invoice lists; every member is optional.
 struct InvoiceFilter {
     std::string tenant_id;
-    std::optional<std::vector<std::string>> units;  // nullopt: every unit of the tenant
+    std::optional<std::vector<std::string>> units; // nullopt: every unit of the tenant
     std::optional<std::string> business_unit_id;
     std::optional<std::vector<std::string>> statuses;
-    std::optional<std::string> from_date;  // YYYY-MM-DD, inclusive, on created_at
-    std::optional<std::string> to_date;    // YYYY-MM-DD, inclusive
-    std::optional<std::string> file_name;  // parts of the text, case-insensitive
+    std::optional<std::string> from_date; // YYYY-MM-DD, inclusive, on created_at
+    std::optional<std::string> to_date;   // YYYY-MM-DD, inclusive
+    std::optional<std::string> file_name; // parts of the text, case-insensitive
     std::optional<std::string> supplier_name;
     std::optional<std::string> supplier_vat_id;
     std::optional<std::string> invoice_number;
@@ -83,11 +86,14 @@ bool take_review_lock(Connection& c, const std::string& id, const std::string& h
 bool take_export_lock(Connection& c, const std::string& id, const std::string& holder,
                       std::int64_t now, const std::string& updated_at);
 // Ids of locks in `status` taken before `taken_before`.
-std::vector<std::string> idle_locks(Connection& c, const std::string& status, std::int64_t taken_before);
+std::vector<std::string> idle_locks(Connection& c, const std::string& status,
+                                    std::int64_t taken_before);
 
-std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& filter, const std::optional<Page>& page);
+std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& filter,
+                                  const std::optional<Page>& page);
 std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<std::string>& statuses);
-std::int64_t count_in_unit(Connection& c, const std::string& unit_id, const std::vector<std::string>& statuses);
+std::int64_t count_in_unit(Connection& c, const std::string& unit_id,
+                           const std::vector<std::string>& statuses);
 // Another confirmed or exported invoice of the tenant with this supplier and number.
 bool number_taken(Connection& c, const std::string& tenant_id, const std::string& supplier_vat_id,
                   const std::string& invoice_number, const std::string& except_id);
@@ -95,8 +101,8 @@ bool number_taken(Connection& c, const std::string& tenant_id, const std::string
 void add_event(Connection& c, const ReceivedInvoiceEvent& event);
 std::vector<ReceivedInvoiceEvent> events(Connection& c, const std::string& entity_id, int limit);
 
-std::optional<std::pair<std::string, std::string>> submission(Connection& c, const std::string& user_id,
-                                                              const std::string& key);
+std::optional<std::pair<std::string, std::string>>
+submission(Connection& c, const std::string& user_id, const std::string& key);
 void remember_submission(Connection& c, const std::string& user_id, const std::string& key,
                          const std::string& request_hash, const std::string& answer,
                          const std::string& created_at);

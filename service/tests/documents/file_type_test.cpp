@@ -76,8 +76,10 @@ TEST(FileType, RefusesWhatItCannotTakeBeforeDecoding) {
         {"plain text", "Invoice 12, total 100 EUR", DocumentError::Kind::UnsupportedType},
         {"other XML", "<?xml version=\"1.0\"?><html><body/></html>",
          DocumentError::Kind::UnsupportedType},
-        {"text starting with BM", "BMW service invoice, please pay", DocumentError::Kind::UnsupportedType},
-        {"broken XML", "<Invoice xmlns=\"urn:eslog:2.00\"><M_INVOIC>", DocumentError::Kind::Unreadable},
+        {"text starting with BM", "BMW service invoice, please pay",
+         DocumentError::Kind::UnsupportedType},
+        {"broken XML", "<Invoice xmlns=\"urn:eslog:2.00\"><M_INVOIC>",
+         DocumentError::Kind::Unreadable},
         {"password PDF", fixtures::password_pdf(pdf), DocumentError::Kind::Unreadable},
         {"PDF header only", "%PDF-1.7\n%%EOF\n", DocumentError::Kind::Unreadable},
         {"PDF cut in half", pdf.substr(0, pdf.size() / 3), DocumentError::Kind::Unreadable},
@@ -86,7 +88,8 @@ TEST(FileType, RefusesWhatItCannotTakeBeforeDecoding) {
         {"PNG without pixels", png_claiming(0, 10), DocumentError::Kind::Unreadable},
         {"truncated PNG", fixtures::image_file(IFF_PNG, 4, 4, 0).substr(0, 20),
          DocumentError::Kind::Unreadable},
-        {"truncated JPEG", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), DocumentError::Kind::Unreadable},
+        {"truncated JPEG", std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10),
+         DocumentError::Kind::Unreadable},
         {"TIFF whose pages loop", std::string("II*\0\x08\0\0\0\0\0\x08\0\0\0", 14),
          DocumentError::Kind::Unreadable},
     };
@@ -109,18 +112,19 @@ TEST(FileType, JpegAndBmpBombsAreCaughtFromTheirHeaders) {
     std::string jpeg = fixtures::image_file(IFF_JFIF_JPEG, 16, 16, 0);
     const auto sof = jpeg.find("\xFF\xC0");
     ASSERT_NE(sof, std::string::npos);
-    jpeg[sof + 5] = jpeg[sof + 7] = '\xFF';  // 65 535 x 65 535
+    jpeg[sof + 5] = jpeg[sof + 7] = '\xFF'; // 65 535 x 65 535
     jpeg[sof + 6] = jpeg[sof + 8] = '\xFF';
     std::string bmp = fixtures::image_file(IFF_BMP, 16, 16, 0);
     bmp[18] = bmp[22] = '\0';
-    bmp[20] = bmp[24] = '\x01';  // 65 536 x 65 536
+    bmp[20] = bmp[24] = '\x01'; // 65 536 x 65 536
     for (const auto& bytes : {jpeg, bmp}) {
         try {
             identify_file(bytes);
             ADD_FAILURE() << "accepted";
         } catch (const DocumentError& error) {
             EXPECT_EQ(error.kind, DocumentError::Kind::Unreadable);
-            EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos) << error.what();
+            EXPECT_NE(std::string(error.what()).find("too large"), std::string::npos)
+                << error.what();
         }
     }
 }

@@ -43,7 +43,8 @@ std::string take(l_uint8* data, size_t size) {
 
 std::string text_pdf(const std::vector<std::string>& texts, double width_pt, double height_pt) {
     std::string pdf;
-    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &pdf, width_pt, height_pt);
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(append, &pdf, width_pt, height_pt);
     cairo_t* cr = cairo_create(surface);
     for (const auto& text : texts) {
         cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -80,12 +81,14 @@ std::string multipage_tiff(const std::vector<std::pair<int, int>>& sizes, int dp
 }
 
 std::string base64(const std::string& bytes) {
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    static const char* alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string text;
     std::size_t i = 0;
     for (; i + 2 < bytes.size(); i += 3) {
         const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
-                           (static_cast<unsigned char>(bytes[i + 1]) << 8) | static_cast<unsigned char>(bytes[i + 2]);
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
         for (int shift : {18, 12, 6, 0}) {
             text += alphabet[(n >> shift) & 63];
         }
@@ -94,8 +97,10 @@ std::string base64(const std::string& bytes) {
         const unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
         text += std::string{alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63], '=', '='};
     } else if (i + 2 == bytes.size()) {
-        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-        text += std::string{alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63], alphabet[(n >> 6) & 63], '='};
+        const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                           (static_cast<unsigned char>(bytes[i + 1]) << 8);
+        text += std::string{alphabet[(n >> 18) & 63], alphabet[(n >> 12) & 63],
+                            alphabet[(n >> 6) & 63], '='};
     }
     return text;
 }

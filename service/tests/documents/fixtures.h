@@ -6,7 +6,8 @@
 namespace korvel::testing {
 
 // A text PDF made with cairo; page i shows texts[i] in its top left corner.
-std::string text_pdf(const std::vector<std::string>& texts, double width_pt = 595, double height_pt = 842);
+std::string text_pdf(const std::vector<std::string>& texts, double width_pt = 595,
+                     double height_pt = 842);
 
 // An image of `width` x `height` pixels, left half red and right half blue, stating `dpi`
 // (0: no resolution in the file). `format` is a leptonica IFF_* value.

@@ -36,7 +36,7 @@ unsigned colour_at(const poppler::page& page, double x_fraction, double y_fracti
     const int y = static_cast<int>(image.height() * y_fraction);
     const auto* row = reinterpret_cast<const unsigned char*>(image.const_data()) +
                       static_cast<std::ptrdiff_t>(y) * image.bytes_per_row();
-    const unsigned char* pixel = row + 4 * x;  // BGRA
+    const unsigned char* pixel = row + 4 * x; // BGRA
     return (unsigned(pixel[2]) << 16) | (unsigned(pixel[1]) << 8) | pixel[0];
 }
 
@@ -58,14 +58,22 @@ TEST(ImageToPdf, OnePagePerImageSizedByItsResolution) {
         FileKind kind;
         std::vector<std::pair<double, double>> pages_pt;
     } cases[] = {
-        {"png at 300 dpi", fixtures::image_file(IFF_PNG, 600, 300, 300), FileKind::Png, {{144, 72}}},
-        {"jpeg at 150 dpi", fixtures::image_file(IFF_JFIF_JPEG, 300, 150, 150), FileKind::Jpeg,
+        {"png at 300 dpi",
+         fixtures::image_file(IFF_PNG, 600, 300, 300),
+         FileKind::Png,
+         {{144, 72}}},
+        {"jpeg at 150 dpi",
+         fixtures::image_file(IFF_JFIF_JPEG, 300, 150, 150),
+         FileKind::Jpeg,
          {{144, 72}}},
         {"bmp at 72 dpi", fixtures::image_file(IFF_BMP, 144, 72, 72), FileKind::Bmp, {{144, 72}}},
-        {"png without a resolution counts as 300 dpi", fixtures::image_file(IFF_PNG, 300, 600, 0),
-         FileKind::Png, {{72, 144}}},
+        {"png without a resolution counts as 300 dpi",
+         fixtures::image_file(IFF_PNG, 300, 600, 0),
+         FileKind::Png,
+         {{72, 144}}},
         {"tiff frames keep their own sizes",
-         fixtures::multipage_tiff({{600, 300}, {300, 300}, {150, 600}}, 300), FileKind::Tiff,
+         fixtures::multipage_tiff({{600, 300}, {300, 300}, {150, 600}}, 300),
+         FileKind::Tiff,
          {{144, 72}, {72, 72}, {36, 144}}},
     };
     for (const auto& c : cases) {
@@ -80,8 +88,10 @@ TEST(ImageToPdf, OnePagePerImageSizedByItsResolution) {
             EXPECT_NEAR(box.width(), c.pages_pt[i].first, 0.5) << "page " << i;
             EXPECT_NEAR(box.height(), c.pages_pt[i].second, 0.5) << "page " << i;
             // The fixture is red on the left and blue on the right.
-            EXPECT_TRUE(near_colour(colour_at(*page, 0.25, 0.5), 0xFF0000)) << std::hex << colour_at(*page, 0.25, 0.5);
-            EXPECT_TRUE(near_colour(colour_at(*page, 0.75, 0.5), 0x0000FF)) << std::hex << colour_at(*page, 0.75, 0.5);
+            EXPECT_TRUE(near_colour(colour_at(*page, 0.25, 0.5), 0xFF0000))
+                << std::hex << colour_at(*page, 0.25, 0.5);
+            EXPECT_TRUE(near_colour(colour_at(*page, 0.75, 0.5), 0x0000FF))
+                << std::hex << colour_at(*page, 0.75, 0.5);
         }
     }
 }
@@ -99,7 +109,7 @@ TEST(ImageToPdf, TransparentAreasBecomeWhitePaper) {
     for (int y = 0; y < 100; ++y) {
         for (int x = 0; x < 100; ++x) {
             l_uint32 value = 0;
-            composeRGBAPixel(0, 0, 0, x < 50 ? 255 : 0, &value);  // left opaque black, right clear
+            composeRGBAPixel(0, 0, 0, x < 50 ? 255 : 0, &value); // left opaque black, right clear
             pixSetPixel(pix, x, y, value);
         }
     }
@@ -110,7 +120,7 @@ TEST(ImageToPdf, TransparentAreasBecomeWhitePaper) {
     const std::string png(reinterpret_cast<const char*>(data), size);
     lept_free(data);
 
-    const std::string pdf = image_to_pdf(png, FileKind::Png);  // poppler reads it in place
+    const std::string pdf = image_to_pdf(png, FileKind::Png); // poppler reads it in place
     const auto document = open(pdf);
     std::unique_ptr<poppler::page> page(document->create_page(0));
     EXPECT_TRUE(near_colour(colour_at(*page, 0.25, 0.5), 0x000000));

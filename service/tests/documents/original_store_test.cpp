@@ -39,7 +39,7 @@ TEST_F(OriginalStoreTest, KeepsEachContentOnceUnderItsHash) {
     const OriginalStore store(root);
     const std::string bytes("%PDF-1.7\0binary\xff", 16);
     const auto key = store.put(bytes);
-    EXPECT_EQ(key, "352410ba16fa07f6e5f9a63a169ac0dd9d109911de257a12e95354a86b2842a1");  // sha256sum
+    EXPECT_EQ(key, "352410ba16fa07f6e5f9a63a169ac0dd9d109911de257a12e95354a86b2842a1"); // sha256sum
     EXPECT_EQ(store.put(bytes), key);
     EXPECT_NE(store.put("other"), key);
     EXPECT_EQ(store.get(key), bytes);
@@ -79,7 +79,8 @@ TEST(FileName, KeepsTheNameButNothingThatCouldMisleadAPathOrAScreen) {
         {"", "document"},
         {"dir/", "document"},
         {"bad\xC3utf8.pdf", "badutf8.pdf"},
-        {std::string(150, 'x') + std::string(100, 'y'), std::string(150, 'x') + std::string(50, 'y')},
+        {std::string(150, 'x') + std::string(100, 'y'),
+         std::string(150, 'x') + std::string(50, 'y')},
         {std::string(199, 'x') + "č", std::string(199, 'x')},
     };
     for (const auto& [name, expected] : cases) {

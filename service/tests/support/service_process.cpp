@@ -49,11 +49,13 @@ void ServiceProcess::kill_hard() {
 
 std::string ServiceProcess::id_token(const std::string& user, const std::string& password) const {
     httplib::Client client("127.0.0.1", port_);
-    const nlohmann::json request = {{"AuthFlow", "USER_PASSWORD_AUTH"},
-                                    {"ClientId", "k0rvel1oca1c1ient0000000000"},
-                                    {"AuthParameters", {{"USERNAME", user}, {"PASSWORD", password}}}};
-    auto res = client.Post("/", {{"X-Amz-Target", "AWSCognitoIdentityProviderService.InitiateAuth"}},
-                           request.dump(), "application/x-amz-json-1.1");
+    const nlohmann::json request = {
+        {"AuthFlow", "USER_PASSWORD_AUTH"},
+        {"ClientId", "k0rvel1oca1c1ient0000000000"},
+        {"AuthParameters", {{"USERNAME", user}, {"PASSWORD", password}}}};
+    auto res =
+        client.Post("/", {{"X-Amz-Target", "AWSCognitoIdentityProviderService.InitiateAuth"}},
+                    request.dump(), "application/x-amz-json-1.1");
     if (!res) {
         throw std::runtime_error("no answer from the identity endpoint");
     }
