@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     try {
         const auto options = korvel::app::parse_options(argc, argv, KORVEL_DEFAULT_CONFIG);
+        if (options.help) {
+            std::cout << korvel::app::usage();
+            return 0;
+        }
         korvel::app::App app(options);
         const int port = app.bind();
         std::cout << "korvel-service listening on http://127.0.0.1:" << port << std::endl;

@@ -1,5 +1,8 @@
 #include "app/app.h"
 
+#include "service/engine_extraction.h"
+
+#include "app/demo_documents.h"
 #include "app/demo_seed.h"
 #include "controller/controllers.h"
 #include "controller/http.h"
@@ -8,12 +11,14 @@
 #include "core/log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 namespace korvel::app {
 
 namespace {
-constexpr std::size_t max_body_bytes = 1024 * 1024;
+// A 35 MiB document as Base64 in JSON; other bodies are held to less where they are read.
+constexpr std::size_t max_body_bytes = 48 * 1024 * 1024;
 
 std::string without_trailing_slash(std::string text) {
     while (!text.empty() && text.back() == '/') {
@@ -55,6 +60,15 @@ App::App(const Options& options) : options_(options) {
     if (!options_.memory) {
         std::filesystem::create_directories(options_.data_dir);
         key_dir = options_.data_dir;
+        files_dir_ = options_.data_dir;
+    } else {
+        // Files of an in-memory service live as long as it does.
+        std::string folder = (std::filesystem::temp_directory_path() / "korvel-files-XXXXXX").string();
+        if (!::mkdtemp(folder.data())) {
+            throw std::runtime_error("cannot create a folder for the files");
+        }
+        files_dir_ = folder;
+        temporary_files_ = true;
     }
     db_ = std::make_unique<store::Database>(
         options_.memory ? ":memory:" : (options_.data_dir / "korvel.sqlite").string());
@@ -63,7 +77,13 @@ App::App(const Options& options) : options_(options) {
     // The issuer names the port only once it is known, so the token service is made in bind().
 }
 
-App::~App() = default;
+App::~App() {
+    services_.reset();  // stops the processing workers before their folder goes
+    if (temporary_files_) {
+        std::error_code ignored;
+        std::filesystem::remove_all(files_dir_, ignored);
+    }
+}
 
 int App::bind() {
     // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
@@ -80,10 +100,23 @@ int App::bind() {
         options_.memory ? std::nullopt : std::optional(options_.data_dir / "token-signing-key.pem"),
         settings_.origin + "/" + settings_.user_pool_id, settings_.client_id);
     context_ = std::make_unique<service::Context>(
-        service::Context{*db_, *tokens_, *secrets_, settings_, outbox_});
-    services_ = std::make_unique<Services>(*context_);
+        service::Context{*db_, *tokens_, *secrets_, settings_});
+    standins_ = std::make_unique<standins::StandIns>(*context_);
+    services_ = std::make_unique<service::Services>(*context_, standins_->outside());
+    service::DocumentSettings documents;
+    documents.files = files_dir_ / "documents";
+    documents.outbox = files_dir_ / "outbox";
+    const auto local = options_.config.value("localService", nlohmann::json::object());
+    documents.review_lock_idle_seconds = local.value("reviewLockIdleMinutes", 30) * 60;
+    documents.export_lock_idle_seconds = local.value("exportLockIdleMinutes", 5) * 60;
+    services_->received_invoices = std::make_unique<service::ReceivedInvoiceService>(
+        *context_, documents,
+        options_.memory ? documents::FileAddressSigner::ephemeral()
+                        : documents::FileAddressSigner::from_data_folder(options_.data_dir),
+        std::make_unique<service::EngineExtraction>(KORVEL_EXTRACT_BINARY, 2));
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
-        log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}});
+        const int documents = add_demo_documents(*context_, *services_->received_invoices, options_.demo_file);
+        log::info("Demo organisation loaded", {{"file", options_.demo_file.string()}, {"documents", documents}});
     }
 
     const int threads = options_.threads;
@@ -113,33 +146,25 @@ int App::bind() {
         log::info("Request", {{"method", req.method}, {"path", req.path}, {"status", res.status}});
     });
     add_cross_origin_rules();
-    controller::add_identity_routes(server_, *services_);
+    standins::add_routes(server_, *standins_, options_.test_endpoints);
     controller::add_public_routes(server_, *services_);
+    // Before the tenant routes: tenant/waiting-export would otherwise read as tenant/<id>.
+    controller::add_received_invoice_routes(server_, *services_);
+    controller::add_minimax_routes(server_, *services_);
     controller::add_tenant_routes(server_, *services_);
     controller::add_business_unit_routes(server_, *services_);
     controller::add_user_routes(server_, *services_);
     controller::add_diagnostics_routes(server_, *services_);
     if (options_.test_endpoints) {
-        controller::add_test_routes(server_, *services_);
+        controller::add_test_routes(server_, *services_, recorder_);
     }
-    std::filesystem::create_directories(settings_.releases_dir);
-    server_.set_mount_point("/download/releases", settings_.releases_dir.string());
     return port_;
 }
 
 void App::add_cross_origin_rules() {
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         if (options_.test_endpoints && req.path.rfind("/api/", 0) == 0) {
-            nlohmann::json entry = {{"method", req.method},
-                                    {"path", req.path},
-                                    {"authorization", req.has_header("Authorization")}};
-            for (const char* header : {"X-Application-Version", "X-Application-Platform",
-                                       "X-Machine-ID", "X-Override-Tenant-Id"}) {
-                entry[header] = req.has_header(header)
-                                    ? nlohmann::json(req.get_header_value(header))
-                                    : nlohmann::json();
-            }
-            services_->recorder.record(std::move(entry));
+            recorder_.record(req);
         }
         const std::string origin = req.get_header_value("Origin");
         const auto& allowed = settings_.cors_origins;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/options.h"
-#include "app/services.h"
+#include "controller/request_recorder.h"
+#include "service/services.h"
+#include "standins/standins.h"
 
 #include <httplib.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace korvel::app {
@@ -22,6 +25,7 @@ public:
     void stop();
     int port() const { return port_; }
     const service::Settings& settings() const { return settings_; }
+    service::Services& services() { return *services_; }
 
 private:
     void add_cross_origin_rules();
@@ -32,9 +36,12 @@ private:
     std::unique_ptr<store::Database> db_;
     std::unique_ptr<service::TokenService> tokens_;
     std::unique_ptr<service::SecretBox> secrets_;
-    service::Outbox outbox_;
     std::unique_ptr<service::Context> context_;
-    std::unique_ptr<Services> services_;
+    std::filesystem::path files_dir_;
+    bool temporary_files_ = false;
+    std::unique_ptr<standins::StandIns> standins_;
+    std::unique_ptr<service::Services> services_;
+    controller::RequestRecorder recorder_;
     httplib::Server server_;
 };
 

@@ -4,8 +4,9 @@
 #include "core/crypto.h"
 #include "service/configuration.h"
 #include "service/password.h"
+#include "standins/company_register.h"
+#include "standins/minimax.h"
 #include "store/business_unit_store.h"
-#include "store/outside_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
 
@@ -125,21 +126,27 @@ bool seed_demo(service::Context& context, const std::filesystem::path& file) {
     const json demo = read_file(file);
     context.db.write([&](Connection& c) {
         for (const auto& account : demo.value("minimax_accounts", json::array())) {
-            store::outside_store::add_minimax_account(
-                c, account.at("username"), service::password::hash(account.at("password")));
+            standins::Minimax::add_account(c, account.at("username"),
+                                           service::password::hash(account.at("password")));
             for (const auto& o : account.value("organisations", json::array())) {
-                store::outside_store::add_minimax_organisation(
+                standins::Minimax::add_organisation(
                     c, {o.at("organization_id"), o.at("organization_name"),
                         o.value("api_access", true), account.at("username")});
-                for (const auto& supplier : o.value("suppliers", json::array())) {
-                    store::outside_store::add_minimax_supplier(c, o.at("organization_id"),
-                                                               supplier);
+                for (const auto& s : o.value("suppliers", json::array())) {
+                    auto field = [&](const char* key) { return s.value(key, std::string()); };
+                    standins::Minimax::add_supplier(
+                        c, o.at("organization_id"),
+                        {0, field("name"), field("tax_number"), field("street_and_number"),
+                         field("postal_code"), field("city"), field("country_code"),
+                         field("currency_code")});
                 }
             }
         }
         for (const auto& company : demo.value("company_register", json::array())) {
-            store::outside_store::add_company(c, company.at("country_code"), company.at("vat_id"),
-                                              company);
+            standins::CompanyRegister::add(
+                c, company.at("country_code"), company.at("vat_id"),
+                {company.value("name", ""), company.value("address", ""), company.value("city", ""),
+                 company.value("postal_code", "")});
         }
         for (const auto& tenant : demo.at("tenants")) {
             seed_tenant(context, c, tenant);

@@ -10,7 +10,7 @@ std::string usage() {
            "DIR]\n"
            "                      [--demo-file FILE] [--releases-dir DIR] [--memory] "
            "[--test-endpoints]\n"
-           "                      [--threads N]\n";
+           "                      [--threads N] [--help]\n";
 }
 
 Options parse_options(int argc, char** argv, const std::string& default_config) {
@@ -35,6 +35,10 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
             }
             return n;
         };
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+            return options;
+        }
         if (arg == "--config") {
             options.config_file = value();
         } else if (arg == "--port") {

@@ -18,10 +18,11 @@ struct Options {
     bool memory = false;
     bool test_endpoints = false;
     int threads = 8;
+    bool help = false;
 };
 
 // Command line over the settings file; relative paths in the settings are relative to the
-// folder holding `config/`. Throws std::invalid_argument with a message for the user.
+// folder holding `config/`. With --help nothing else is read. Throws std::invalid_argument with a message for the user.
 Options parse_options(int argc, char** argv, const std::string& default_config);
 std::string usage();
 

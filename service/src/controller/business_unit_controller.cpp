@@ -3,7 +3,7 @@
 
 namespace korvel::controller {
 
-void add_business_unit_routes(httplib::Server& server, app::Services& s) {
+void add_business_unit_routes(httplib::Server& server, service::Services& s) {
     const std::string one = std::string("/api/business-units/") + id_segment;
     server.Get("/api/business-units/validate-email",
                [&s](const httplib::Request& req, httplib::Response& res) {
@@ -37,15 +37,6 @@ void add_business_unit_routes(httplib::Server& server, app::Services& s) {
         const auto caller = caller_of(req, s.access);
         s.business_units.set_active(caller, record_id(req), body_of(req));
         res.status = 204;
-    });
-    server.Get(one + "/list-minimax-suppliers",
-               [&s](const httplib::Request& req, httplib::Response& res) {
-                   send_json(res, s.minimax.suppliers(caller_of(req, s.access), record_id(req)));
-               });
-    server.Post(one + "/create-minimax-supplier", [&s](const httplib::Request& req,
-                                                       httplib::Response& res) {
-        const auto caller = caller_of(req, s.access);
-        send_json(res, s.minimax.create_supplier(caller, record_id(req), body_of(req)), 201);
     });
 }
 

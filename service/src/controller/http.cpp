@@ -72,6 +72,11 @@ void send_json(httplib::Response& res, const json& body, int status) {
 }
 
 json body_of(const httplib::Request& req) {
+    // Only document submissions, which read their body themselves, may be large.
+    constexpr std::size_t max_bytes = 1024 * 1024;
+    if (req.body.size() > max_bytes) {
+        throw ApiError(413, "PAYLOAD_TOO_LARGE", "The request body is too large.");
+    }
     return input::parse_object(req.body);
 }
 

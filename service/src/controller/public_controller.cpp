@@ -4,7 +4,7 @@
 namespace korvel::controller {
 
 // Calls made without a token.
-void add_public_routes(httplib::Server& server, app::Services& s) {
+void add_public_routes(httplib::Server& server, service::Services& s) {
     server.Get(
         "/api/tenant/provider-login", [&s](const httplib::Request& req, httplib::Response& res) {
             send_json(res, s.registration.provider_login(query_text(req, "email").value_or("")));

@@ -3,18 +3,10 @@
 
 namespace korvel::controller {
 
-void add_tenant_routes(httplib::Server& server, app::Services& s) {
+void add_tenant_routes(httplib::Server& server, service::Services& s) {
     const std::string one = std::string("/api/tenant/") + id_segment;
     server.Get("/api/tenant/me", [&s](const httplib::Request& req, httplib::Response& res) {
         send_json(res, s.tenants.me(caller_of(req, s.access)));
-    });
-    server.Get("/api/tenant/sync-minimax",
-               [&s](const httplib::Request& req, httplib::Response& res) {
-                   send_json(res, s.minimax.organisations(caller_of(req, s.access)));
-               });
-    server.Post("/api/tenant/validate-minimax-credentials", [&s](const httplib::Request& req,
-                                                                 httplib::Response& res) {
-        send_json(res, s.minimax.validate_credentials(caller_of(req, s.access), body_of(req)));
     });
     server.Get("/api/tenant", [&s](const httplib::Request& req, httplib::Response& res) {
         send_json(res, s.tenants.list(caller_of(req, s.access), page_of(req)));

@@ -1,37 +1,26 @@
 #include "controller/controllers.h"
 #include "controller/http.h"
 
-#include "store/outside_store.h"
-
 namespace korvel::controller {
 
 // Read-back for the end-to-end tests; only mounted with --test-endpoints.
-void add_test_routes(httplib::Server& server, app::Services& s) {
-    server.Get("/__test__/crash-reports", [&s](const httplib::Request&, httplib::Response& res) {
-        send_json(res, {{"results", s.context.db.read([](store::Connection& c) {
-                             return store::outside_store::crash_reports(c);
-                         })}});
-    });
+void add_test_routes(httplib::Server& server, service::Services& s, RequestRecorder& recorder) {
     server.Get("/__test__/logs", [&s](const httplib::Request&, httplib::Response& res) {
-        send_json(res, {{"results", s.context.db.read([](store::Connection& c) {
-                             return store::outside_store::uploaded_logs(c);
-                         })}});
-    });
-    server.Get("/__test__/requests", [&s](const httplib::Request&, httplib::Response& res) {
-        send_json(res, {{"results", s.recorder.entries()}});
-    });
-    server.Delete("/__test__/requests", [&s](const httplib::Request&, httplib::Response& res) {
-        s.recorder.clear();
-        res.status = 204;
-    });
-    server.Get("/__test__/codes", [&s](const httplib::Request& req, httplib::Response& res) {
         json results = json::array();
-        for (const auto& message : s.context.outbox.messages()) {
-            if (!req.has_param("email") || message["to"] == req.get_param_value("email")) {
-                results.push_back(message);
-            }
+        for (const auto& log : s.diagnostics.uploaded_logs()) {
+            results.push_back({{"tenant_id", log.tenant_id ? json(*log.tenant_id) : json()},
+                               {"user_id", log.user_id ? json(*log.user_id) : json()},
+                               {"received_at", log.received_at},
+                               {"body", log.body}});
         }
         send_json(res, {{"results", results}});
+    });
+    server.Get("/__test__/requests", [&recorder](const httplib::Request&, httplib::Response& res) {
+        send_json(res, {{"results", recorder.entries()}});
+    });
+    server.Delete("/__test__/requests", [&recorder](const httplib::Request&, httplib::Response& res) {
+        recorder.clear();
+        res.status = 204;
     });
 }
 

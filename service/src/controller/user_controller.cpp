@@ -3,7 +3,7 @@
 
 namespace korvel::controller {
 
-void add_user_routes(httplib::Server& server, app::Services& s) {
+void add_user_routes(httplib::Server& server, service::Services& s) {
     // Paths of one user end with a slash; the list path does not (both are accepted).
     const std::string one = std::string("/api/users/") + id_segment + "/?";
     server.Get("/api/users/?", [&s](const httplib::Request& req, httplib::Response& res) {

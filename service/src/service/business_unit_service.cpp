@@ -7,7 +7,7 @@
 #include "service/configuration.h"
 #include "service/paging.h"
 #include "store/business_unit_store.h"
-#include "store/outside_store.h"
+#include "store/received_invoice_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
 
@@ -63,8 +63,8 @@ json BusinessUnitService::list(const Caller& caller, bool count_waiting_review,
         return list_answer(units, page, [&](const BusinessUnit& unit) {
             json record = to_json(unit);
             if (count_waiting_review) {
-                // No invoice has been received yet in this version of the service.
-                record["number_invoices_waiting_review"] = 0;
+                record["number_invoices_waiting_review"] = store::received_invoice_store::count_in_unit(
+                    c, unit.aggregate_id, {"WAITING_REVIEW", "IN_REVIEW"});
             }
             return record;
         });
@@ -141,7 +141,7 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body
         }
         const auto tenant = store::tenant_store::find(c, u.tenant_id);
         const auto organisation =
-            store::outside_store::minimax_organisation(c, std::stoll(u.ident));
+            minimax_.organisation(std::stoll(u.ident));
         const std::string account = tenant && tenant->import_configuration.is_object()
                                         ? tenant->import_configuration.value("username", "")
                                         : "";

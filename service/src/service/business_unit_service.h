@@ -2,12 +2,14 @@
 
 #include "service/access.h"
 #include "service/context.h"
+#include "service/outside_systems.h"
 
 namespace korvel::service {
 
 class BusinessUnitService {
 public:
-    explicit BusinessUnitService(Context& context) : context_(context) {}
+    BusinessUnitService(Context& context, const Minimax& minimax)
+        : context_(context), minimax_(minimax) {}
 
     json list(const Caller& caller, bool count_waiting_review,
               const std::optional<store::Page>& page) const;
@@ -30,6 +32,7 @@ private:
     bool valid_inbox(const std::string& email) const;
 
     Context& context_;
+    const Minimax& minimax_;
 };
 
 } // namespace korvel::service

@@ -5,7 +5,6 @@
 #include "store/database.h"
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,24 +24,11 @@ struct Settings {
     bool test_endpoints = false;
 };
 
-// Mail the service would send. The local service has no mail server: each message goes to the
-// service log (the developer's inbox) and, for the tests, stays here.
-class Outbox {
-public:
-    void send(const std::string& to, const std::string& kind, const std::string& secret);
-    nlohmann::json messages() const;
-
-private:
-    mutable std::mutex mutex_;
-    nlohmann::json messages_ = nlohmann::json::array();
-};
-
 struct Context {
     store::Database& db;
     TokenService& tokens;
     SecretBox& secrets;
     const Settings& settings;
-    Outbox& outbox;
 };
 
 } // namespace korvel::service

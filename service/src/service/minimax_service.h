@@ -2,29 +2,30 @@
 
 #include "service/access.h"
 #include "service/context.h"
+#include "service/outside_systems.h"
 
 namespace korvel::service {
 
-// The Minimax calls of the service, answered by the local stand-in of the Minimax account data.
+// What the product does with the tenant's Minimax account.
 class MinimaxService {
 public:
-    explicit MinimaxService(Context& context) : context_(context) {}
+    MinimaxService(Context& context, Minimax& minimax) : context_(context), minimax_(minimax) {}
 
-    json validate_credentials(const Caller& caller, const json& body) const;
-    json organisations(const Caller& caller) const;
-    json suppliers(const Caller& caller, const std::string& unit_id) const;
-    json create_supplier(const Caller& caller, const std::string& unit_id, const json& body);
+    bool validate_credentials(const Caller& caller, const std::string& username,
+                              const std::string& secret) const;
+    std::vector<MinimaxOrganisation> organisations(const Caller& caller) const;
+    std::vector<MinimaxSupplier> suppliers(const Caller& caller, const std::string& unit_id) const;
+    MinimaxSupplier create_supplier(const Caller& caller, const std::string& unit_id,
+                                    const MinimaxSupplier& supplier);
 
 private:
-    bool credentials_valid(store::Connection& c, const std::string& username,
-                           const std::string& secret) const;
     // The organisation id of a Minimax unit the caller may see, after logging in with the tenant's
     // account.
-    std::int64_t connected_organisation(store::Connection& c, const Caller& caller,
-                                        const std::string& unit_id) const;
-    std::string connected_account(store::Connection& c, const std::string& tenant_id) const;
+    std::int64_t connected_organisation(const Caller& caller, const std::string& unit_id) const;
+    std::string connected_account(const std::string& tenant_id) const;
 
     Context& context_;
+    Minimax& minimax_;
 };
 
 } // namespace korvel::service

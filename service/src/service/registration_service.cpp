@@ -6,7 +6,6 @@
 #include "core/json_input.h"
 #include "service/configuration.h"
 #include "service/password.h"
-#include "store/outside_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
 
@@ -58,10 +57,10 @@ json RegistrationService::sign_up(const json& body) {
         }
         std::string digits;
         std::copy_if(vat_id.begin(), vat_id.end(), std::back_inserter(digits), ::isdigit);
-        const auto company = store::outside_store::company(c, "SI", digits);
+        const auto company = company_register_.find("SI", digits);
         store::Tenant tenant;
         tenant.aggregate_id = crypto::uuid4();
-        tenant.name = company ? company->value("name", email) : email;
+        tenant.name = company ? company->name : email;
         tenant.language = locale;
         tenant.integration_type = "ESLOG";
         tenant.export_configuration = {{"name", "ApiExportConfigurationDto"},
@@ -89,7 +88,7 @@ json RegistrationService::sign_up(const json& body) {
         user.password_set_at = clock::now_s();
         user.created_at = user.updated_at = now;
         store::user_store::insert(c, user);
-        identity_.send_code(c, user, "confirm_sign_up");
+        user_pool_.send_code(c, user, "confirm_sign_up");
         return json{{"aggregate_id", user.aggregate_id}};
     });
 }
@@ -99,14 +98,14 @@ void RegistrationService::confirm_sign_up(const json& body) {
     const std::string username = fields.required_text("username");
     const std::string code = fields.required_text("confirmation_code");
     fields.reject_unknown();
-    using Check = IdentityService::CodeCheck;
+    using Check = UserPool::CodeCheck;
     // Wrong codes must stay counted, so refusals are thrown after the transaction commits.
     const Check outcome = context_.db.write([&](Connection& c) {
         auto user = store::user_store::find_by_login(c, username);
         if (!user || user->account_status != store::AccountStatus::unconfirmed) {
             return Check::mismatch;
         }
-        const Check check = identity_.check_code(c, user->aggregate_id, "confirm_sign_up", code);
+        const Check check = user_pool_.check_code(c, user->aggregate_id, "confirm_sign_up", code);
         if (check == Check::accepted) {
             user->account_status = store::AccountStatus::confirmed;
             user->updated_at = clock::iso8601(clock::now_ms());
@@ -136,14 +135,15 @@ json RegistrationService::validate_vat_id(const std::string& vat_id,
     if (!std::regex_match(country_code, std::regex("^[A-Z]{2}$"))) {
         throw validation_error("country_code", "The country is a two-letter code.");
     }
-    const auto company = context_.db.read(
-        [&](Connection& c) { return store::outside_store::company(c, country_code, vat_id); });
+    const auto company = company_register_.find(country_code, vat_id);
     if (!company) {
         return {{"is_valid", false}};
     }
-    json answer = *company;
-    answer["is_valid"] = true;
-    return answer;
+    return {{"is_valid", true},
+            {"name", company->name},
+            {"address", company->address},
+            {"city", company->city},
+            {"postal_code", company->postal_code}};
 }
 
 } // namespace korvel::service

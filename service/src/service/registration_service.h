@@ -1,15 +1,16 @@
 #pragma once
 
 #include "service/context.h"
-#include "service/identity_service.h"
+#include "service/outside_systems.h"
 
 namespace korvel::service {
 
 // The public calls: company sign-in lookup, sign-up, its confirmation and the VAT number check.
 class RegistrationService {
 public:
-    RegistrationService(Context& context, IdentityService& identity)
-        : context_(context), identity_(identity) {}
+    RegistrationService(Context& context, const OutsideSystems& outside)
+        : context_(context), user_pool_(outside.user_pool),
+          company_register_(outside.company_register) {}
 
     json provider_login(const std::string& email) const;
     json sign_up(const json& body);
@@ -18,7 +19,8 @@ public:
 
 private:
     Context& context_;
-    IdentityService& identity_;
+    UserPool& user_pool_;
+    CompanyRegister& company_register_;
 };
 
 } // namespace korvel::service

@@ -128,7 +128,7 @@ json UserService::create(const Caller& caller, const json& body) {
     return context_.db.write([&](Connection& c) {
         u.authorized_business_unit_ids = checked_units(c, u.tenant_id, units);
         store::user_store::insert(c, u);
-        context_.outbox.send(u.email, "temporary_password", secret);
+        mail_.send(u.email, "temporary_password", secret);
         return to_json(u);
     });
 }

@@ -2,12 +2,13 @@
 
 #include "service/access.h"
 #include "service/context.h"
+#include "service/outside_systems.h"
 
 namespace korvel::service {
 
 class UserService {
 public:
-    explicit UserService(Context& context) : context_(context) {}
+    UserService(Context& context, Mailer& mail) : context_(context), mail_(mail) {}
 
     json list(const Caller& caller, const std::optional<store::Page>& page) const;
     json get(const Caller& caller, const std::string& id) const;
@@ -28,6 +29,7 @@ private:
     store::User manageable(store::Connection& c, const Caller& caller, const std::string& id) const;
 
     Context& context_;
+    Mailer& mail_;
 };
 
 } // namespace korvel::service

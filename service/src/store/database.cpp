@@ -6,6 +6,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace korvel::store {
 
 namespace {
@@ -85,6 +88,7 @@ Connection::~Connection() {
     for (auto& [sql, statement] : cache_) {
         sqlite3_finalize(statement);
     }
+    sqlite3_close(db_);
 }
 
 Statement Connection::prepare(const char* sql) {
@@ -115,30 +119,110 @@ std::int64_t Connection::changes() const {
     return sqlite3_changes64(db_);
 }
 
-Database::Database(const std::string& path) {
-    const int code =
-        sqlite3_open_v2(path.c_str(), &db_,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
-    if (code != SQLITE_OK) {
-        const std::string message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
-        sqlite3_close(db_);
-        throw DbError(code, "cannot open database " + path + ": " + message);
+Database::Database(const std::string& path) : path_(path) {
+    if (path == ":memory:") {
+        const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                              : std::filesystem::temp_directory_path();
+        std::string folder = (base / "korvel-db.XXXXXX").string();
+        if (!mkdtemp(folder.data())) {
+            throw DbError(SQLITE_CANTOPEN, "cannot create a temporary database folder");
+        }
+        temporary_folder_ = folder;
+        path_ = folder + "/korvel.sqlite";
+        durable_ = false;
     }
-    sqlite3_extended_result_codes(db_, 1);
-    connection_ = std::make_unique<Connection>(db_);
-    // WAL with a full sync: a commit is on disk before the answer leaves, so neither kill -9
-    // nor a power cut loses a write the client was told about.
-    if (path != ":memory:") {
-        connection_->execute_script("PRAGMA journal_mode=WAL");
-    }
-    connection_->execute_script("PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON; "
-                                "PRAGMA busy_timeout=5000");
+    auto first = open_connection();
+    // WAL lets readers work beside the one writer; the mode is kept in the file.
+    first->execute_script("PRAGMA journal_mode=WAL");
+    give_back(std::move(first));
     migrate();
 }
 
 Database::~Database() {
-    connection_.reset();
-    sqlite3_close(db_);
+    idle_.clear();
+    if (!temporary_folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(temporary_folder_, ignored);
+    }
+}
+
+std::unique_ptr<Connection> Database::open_connection() {
+    sqlite3* db = nullptr;
+    const int code =
+        sqlite3_open_v2(path_.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK) {
+        const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+        sqlite3_close(db);
+        throw DbError(code, "cannot open database " + path_ + ": " + message);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    auto connection = std::make_unique<Connection>(db);
+    // A full sync: a commit is on disk before the answer leaves, so neither kill -9 nor a power cut
+    // loses a write the client was told about. The throw-away database of the tests skips it.
+    connection->execute_script(durable_ ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
+    connection->execute_script("PRAGMA foreign_keys=ON; PRAGMA busy_timeout=5000");
+    return connection;
+}
+
+std::unique_ptr<Connection> Database::take() {
+    {
+        std::lock_guard lock(pool_mutex_);
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return connection;
+        }
+    }
+    return open_connection();
+}
+
+void Database::give_back(std::unique_ptr<Connection> connection) {
+    std::lock_guard lock(pool_mutex_);
+    idle_.push_back(std::move(connection));
+}
+
+Database::Active& Database::active_on_this_thread() {
+    // Per thread and database, so two databases in one process (the tests) stay apart.
+    thread_local std::unordered_map<const Database*, Active> active;
+    return active[this];
+}
+
+Database::Lease::Lease(Database& db, Kind kind) : connection(nullptr), db_(db), kind_(kind) {
+    if (kind == Kind::write) {
+        write_lock_ = std::unique_lock(db.write_mutex_);
+    }
+    auto taken = db.take();
+    try {
+        taken->execute_script(kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN");
+    } catch (...) {
+        db.give_back(std::move(taken));
+        throw;
+    }
+    connection = taken.release();
+    db.active_on_this_thread() = {connection, kind};
+}
+
+void Database::Lease::commit() {
+    connection->execute_script("COMMIT");
+    open_ = false;
+}
+
+void Database::Lease::roll_back() {
+    if (open_) {
+        try {
+            connection->execute_script("ROLLBACK");
+        } catch (const DbError&) {
+            // SQLite already rolled back (e.g. after an I/O error); nothing is left open.
+        }
+        open_ = false;
+    }
+}
+
+Database::Lease::~Lease() {
+    roll_back();
+    db_.active_on_this_thread() = {};
+    db_.give_back(std::unique_ptr<Connection>(connection));
 }
 
 int Database::schema_version() {
@@ -150,9 +234,10 @@ int Database::schema_version() {
 }
 
 void Database::migrate() {
-    connection_->execute_script(
-        "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, "
-        "name TEXT NOT NULL, applied_at TEXT NOT NULL)");
+    write([](Connection& c) {
+        c.execute_script("CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY "
+                         "KEY, name TEXT NOT NULL, applied_at TEXT NOT NULL)");
+    });
     const int current = schema_version();
     for (const auto& migration : migrations()) {
         if (migration.version <= current) {

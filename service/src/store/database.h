@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -53,11 +54,13 @@ private:
     sqlite3_stmt* statement_;
 };
 
-// Access to the open database; only handed out while the database lock is held.
+// One open SQLite connection with its cache of prepared statements. A connection serves one
+// transaction at a time; the Database hands it out and takes it back.
 class Connection {
 public:
     explicit Connection(sqlite3* db) : db_(db) {}
     ~Connection();
+    Connection(const Connection&) = delete;
 
     template <class... Args> Statement query(const char* sql, const Args&... args) {
         Statement statement = prepare(sql);
@@ -78,43 +81,85 @@ private:
     std::unordered_map<std::string, sqlite3_stmt*> cache_;
 };
 
-// One connection behind a lock: SQLite serialises writers anyway, and one connection keeps the
-// in-memory database of the tests and the file database on the same code path.
+// A small pool of connections to one database file in WAL mode. Reads run on a connection of their
+// own and never wait for a writer; writes queue on one lock in the process, so they do not spin in
+// SQLite's busy handler, and should stay short. A read or write started inside another on the same
+// thread joins the outer transaction.
 class Database {
 public:
-    // `path` ":memory:" gives a private in-memory database.
+    // `path` ":memory:" gives a private database in a temporary folder that is removed on close,
+    // so tests run the same code as the data folder, pool and WAL included.
     explicit Database(const std::string& path);
     ~Database();
     Database(const Database&) = delete;
 
-    template <class F> auto write(F&& work) { return transaction("BEGIN IMMEDIATE", work); }
-    template <class F> auto read(F&& work) { return transaction("BEGIN", work); }
+    template <class F> auto write(F&& work) { return transaction(Kind::write, work); }
+    template <class F> auto read(F&& work) { return transaction(Kind::read, work); }
 
     int schema_version();
 
 private:
-    template <class F> auto transaction(const char* begin, F& work) {
-        std::lock_guard lock(mutex_);
-        connection_->execute_script(begin);
+    enum class Kind { read, write };
+
+    // The connection of the transaction this thread is in, if any.
+    struct Active {
+        Connection* connection = nullptr;
+        Kind kind = Kind::read;
+    };
+
+    template <class F> auto transaction(Kind kind, F& work) {
+        Active& active = active_on_this_thread();
+        if (active.connection) {
+            if (kind == Kind::write && active.kind == Kind::read) {
+                throw std::logic_error("a write cannot run inside a read transaction");
+            }
+            return work(*active.connection);
+        }
+        Lease lease(*this, kind);
         try {
-            if constexpr (std::is_void_v<decltype(work(*connection_))>) {
-                work(*connection_);
-                connection_->execute_script("COMMIT");
+            if constexpr (std::is_void_v<decltype(work(*lease.connection))>) {
+                work(*lease.connection);
+                lease.commit();
             } else {
-                auto result = work(*connection_);
-                connection_->execute_script("COMMIT");
+                auto result = work(*lease.connection);
+                lease.commit();
                 return result;
             }
         } catch (...) {
-            connection_->execute_script("ROLLBACK");
+            lease.roll_back();
             throw;
         }
     }
+
+    // A connection taken from the pool for one transaction, begun on construction.
+    class Lease {
+    public:
+        Lease(Database& db, Kind kind);
+        ~Lease();
+        void commit();
+        void roll_back();
+
+        Connection* connection;
+
+    private:
+        Database& db_;
+        Kind kind_;
+        std::unique_lock<std::mutex> write_lock_;
+        bool open_ = true;
+    };
+
+    Active& active_on_this_thread();
+    std::unique_ptr<Connection> open_connection();
+    std::unique_ptr<Connection> take();
+    void give_back(std::unique_ptr<Connection> connection);
     void migrate();
 
-    std::mutex mutex_;
-    sqlite3* db_ = nullptr;
-    std::unique_ptr<Connection> connection_;
+    std::string path_;
+    std::string temporary_folder_;
+    bool durable_ = true;
+    std::mutex pool_mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    std::mutex write_mutex_;
 };
 
 } // namespace korvel::store

@@ -29,6 +29,7 @@ public:
     int port() const { return port_; }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& client_id() const { return client_id_; }
+    app::App& app() { return *app_; }
 
     // A call of the user-pool endpoint.
     Answer identity(const std::string& operation, const json& request);

@@ -1,0 +1,71 @@
+import { serviceApi } from '../core/api/serviceApi';
+import type { ConfirmRequest } from './model/reviewModel';
+import type { ExportData, InvoiceEvent, InvoicePage, InvoiceStatus, ReceivedInvoice } from './model/receivedInvoice';
+
+const invoicePath = (id: string, action = '') => `received-invoices/${encodeURIComponent(id)}${action ? `/${action}` : ''}`;
+
+export const fetchInvoice = (id: string, putInReview: boolean) =>
+  serviceApi.get<ReceivedInvoice>(invoicePath(id), { params: { put_in_review: putInReview } });
+export const postConfirm = (id: string, request: ConfirmRequest) => serviceApi.post<void>(invoicePath(id, 'confirm'), request);
+export const postReject = (id: string) => serviceApi.post<void>(invoicePath(id, 'reject'));
+export const postPutToWaitingReview = (id: string) => serviceApi.post<void>(invoicePath(id, 'put-to-waiting-review'));
+export const postRetryExtraction = (id: string) => serviceApi.post<void>(invoicePath(id, 'retry-extraction'));
+export const postReexport = (id: string) => serviceApi.post<void>(invoicePath(id, 'reexport'));
+export const postBadModel = (id: string) => serviceApi.post<void>(invoicePath(id, 'bad-model'));
+export const fetchExportData = (id: string, putInExport = true) =>
+  serviceApi.get<ExportData>(invoicePath(id, 'export-data'), { params: { put_in_export: putInExport } });
+export const patchStatus = (id: string, status: InvoiceStatus) => serviceApi.patch<void>(invoicePath(id, 'status'), { status });
+export const fetchEvents = (aggregateId: string, limit = 20) =>
+  serviceApi.get<{ results: InvoiceEvent[] }>('events', { params: { aggregate_id: aggregateId, limit } });
+
+export interface PageQuery {
+  limit: number;
+  start_key?: string | null;
+}
+
+export const fetchWaitingReview = (businessUnitId: string, query: PageQuery, signal?: AbortSignal) =>
+  serviceApi.get<InvoicePage>(`business-units/${encodeURIComponent(businessUnitId)}/waiting-review`, {
+    params: { limit: query.limit, ...(query.start_key ? { start_key: query.start_key } : {}) },
+    signal,
+  });
+
+/** Standard Base64 of `file`, read off the main thread by the browser. */
+export function readAsBase64(file: Blob): Promise<string> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => {
+      const dataUrl = reader.result as string;
+      resolve(dataUrl.slice(dataUrl.indexOf(',') + 1));
+    };
+    reader.onerror = () => reject(reader.error ?? new Error(`Could not read ${(file as File).name ?? 'the file'}`));
+    reader.readAsDataURL(file);
+  });
+}
+
+/**
+ * The JSON body as a Blob of parts: a 47 MB Base64 text is never copied through JSON.stringify on
+ * the main thread (Base64 needs no escaping; the other members are stringified on their own).
+ */
+function submissionBody(fileMember: string, base64: string, fileName: string, businessUnitId: string): Blob {
+  return new Blob(
+    [`{${JSON.stringify(fileMember)}:"`, base64, `","file_name":${JSON.stringify(fileName)},"business_unit_id":${JSON.stringify(businessUnitId)}}`],
+    { type: 'application/json' },
+  );
+}
+
+export interface SubmitOptions {
+  /** One key for every attempt of one file: the service answers a repeat with its first result. */
+  idempotencyKey?: string;
+}
+
+async function submit(path: string, fileMember: string, file: File, businessUnitId: string, options: SubmitOptions): Promise<void> {
+  const base64 = await readAsBase64(file);
+  const headers: Record<string, string> = { 'Content-Type': 'application/json' };
+  if (options.idempotencyKey) headers['Idempotency-Key'] = options.idempotencyKey;
+  await serviceApi.post<unknown>(path, submissionBody(fileMember, base64, file.name, businessUnitId), { headers });
+}
+
+export const submitInvoice = (file: File, businessUnitId: string, options: SubmitOptions = {}) =>
+  submit('/v1/process-invoice', 'base64file', file, businessUnitId, options);
+export const submitBatchDocument = (file: File, businessUnitId: string, options: SubmitOptions = {}) =>
+  submit('/v1/batch/process-document', 'file', file, businessUnitId, options);

@@ -1,0 +1,39 @@
+import { describe, expect, it } from 'vitest';
+import { sumTwoDecimals, toCents, toTwoDecimals } from './decimal';
+
+describe('two-decimal amounts', () => {
+  it.each([
+    [21.999, '22.00'],
+    ['21.999', '22.00'],
+    ['114.3600', '114.36'],
+    [0.125, '0.13'],
+    ['0.005', '0.01'],
+    ['0.004', '0.00'],
+    ['-1.005', '-1.01'],
+    ['-0.004', '0.00'],
+    [1e21, '1000000000000000000000.00'],
+    [1.5e-7, '0.00'],
+    ['12,5', '12.50'],
+    [22, '22.00'],
+    ['', '0.00'],
+    [null, '0.00'],
+    ['abc', '0.00'],
+    ['.5', '0.50'],
+    [Number.NaN, '0.00'],
+  ])('%s is written as %s', (input, expected) => {
+    expect(toTwoDecimals(input)).toBe(expected);
+  });
+
+  it('adds without binary rounding errors', () => {
+    expect(sumTwoDecimals(0.1, 0.2)).toBe('0.30');
+    expect(sumTwoDecimals('0.10', '0.20')).toBe('0.30');
+    expect(sumTwoDecimals('1000000.01', '0.02', '-0.03')).toBe('1000000.00');
+    expect(sumTwoDecimals(null, '4.40')).toBe('4.40');
+  });
+
+  it('tells unreadable text apart from zero', () => {
+    expect(toCents('x1')).toBeNull();
+    expect(toCents('.')).toBeNull();
+    expect(toCents('0')).toBe(0n);
+  });
+});

@@ -1,0 +1,151 @@
+// Extraction benchmark: accuracy per field group over the generated corpus, time per text page
+// and per scanned page, scaling with page count and the memory peak of a 50-page scan.
+//   korvel-extraction-bench [--samples N] [--scans N] [--write DIR]
+// --write DIR stores the corpus (PDF, scans, true values) for a look instead of measuring.
+#include "engine.h"
+#include "result_json.h"
+#include "sample.h"
+#include "scoring.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace korvel;
+using namespace korvel::extraction;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::uint32_t kSeed = 77;
+
+double ms_since(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int write_corpus(const std::string& dir, int n) {
+    for (int i = 0; i < n; ++i) {
+        const auto s = corpus::make_sample(kSeed, i);
+        write(dir + "/" + s.name + ".pdf", s.pdf);
+        write(dir + "/" + s.name + ".jpg", corpus::scan(s.pdf, {300, 1.0, 5, 75}));
+        write(dir + "/" + s.name + ".xml", corpus::eslog_xml(s.invoice));
+        nlohmann::json truth;
+        for (const auto& [k, v] : s.truth.fields)
+            truth[field_info(k).name] = v;
+        write(dir + "/" + s.name + ".truth.json", truth.dump(2));
+    }
+    std::cout << "wrote " << n << " samples to " << dir << "\n";
+    return 0;
+}
+
+// Runs one extraction in a child process and answers its peak resident memory in MiB.
+double child_peak_mib(const std::string& bytes, const std::string& name) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        auto r = extract(bytes, name);
+        _exit(r ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int samples = 96, scans = 12;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--samples") && i + 1 < argc)
+            samples = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--scans") && i + 1 < argc)
+            scans = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--write") && i + 1 < argc)
+            return write_corpus(argv[++i], samples);
+    }
+
+    corpus::Score text_score, scan_score;
+    std::vector<double> text_page_ms, scan_page_s;
+    for (int i = 0; i < samples; ++i) {
+        const auto s = corpus::make_sample(kSeed, i);
+        const auto t = Clock::now();
+        auto r = extract(s.pdf, s.name);
+        const double ms = ms_since(t);
+        if (!r) {
+            std::cerr << s.name << ": " << r.failure->reason << "\n";
+            continue;
+        }
+        text_page_ms.push_back(ms / r.value->page_count);
+        text_score.add(s.name, s.truth, *r.value);
+    }
+    for (int i = 0; i < scans; ++i) {
+        const auto s = corpus::make_sample(kSeed + 1, i);
+        if (s.style->long_invoice)
+            continue;
+        const auto image = corpus::scan(s.pdf, {300, (i % 5 - 2) * 0.7, i % 2 ? 8.0 : 0.0, 75});
+        const auto t = Clock::now();
+        auto r = extract(image, s.name + ".jpg");
+        scan_page_s.push_back(ms_since(t) / 1000);
+        if (r)
+            scan_score.add(s.name, s.truth, *r.value);
+    }
+    text_score.print(std::cout, "Accuracy, text PDFs (" + std::to_string(samples) + " invoices)");
+    scan_score.print(std::cout, "Accuracy, 300-dpi scans (" + std::to_string(scan_page_s.size()) +
+                                    " invoices)");
+
+    std::cout << std::fixed << std::setprecision(1);
+    std::cout << "\nSpeed (one core)\n";
+    std::cout << "  text page, median                " << std::setw(8) << median(text_page_ms)
+              << " ms\n";
+    std::cout << "  300-dpi scanned page, median     " << std::setw(8) << median(scan_page_s)
+              << " s\n";
+
+    // Scaling: the same long invoice cut to 1, 10 and 50 pages, as text and as scans.
+    std::vector<std::pair<corpus::Invoice, corpus::Style>> docs;
+    for (int i = 0; docs.size() < 50; ++i) {
+        const auto s = corpus::make_sample(kSeed + 2, i);
+        if (!s.style->long_invoice)
+            docs.emplace_back(s.invoice, *s.style);
+    }
+    for (int pages : {1, 10, 50}) {
+        const std::vector<std::pair<corpus::Invoice, corpus::Style>> part(docs.begin(),
+                                                                          docs.begin() + pages);
+        const auto pdf = corpus::draw_pdf(part);
+        auto t = Clock::now();
+        auto r = extract(pdf, "batch.pdf");
+        const double text_ms = ms_since(t);
+        const auto scanned = corpus::scan(pdf, {300, 0.5, 4, 75, corpus::ScanFormat::ImagePdf});
+        t = Clock::now();
+        auto rs = extract(scanned, "scan.pdf");
+        const double scan_s = ms_since(t) / 1000;
+        std::cout << "  " << std::setw(2) << pages << " pages: text " << std::setw(8) << text_ms
+                  << " ms (" << text_ms / pages << " ms/page), scanned " << std::setw(7) << scan_s
+                  << " s (" << scan_s / pages << " s/page)"
+                  << (r && rs ? "" : "  [an extraction failed]") << "\n";
+        if (pages == 50)
+            std::cout << "  memory peak, 50-page scan        " << std::setw(8)
+                      << child_peak_mib(scanned, "scan.pdf") << " MiB\n";
+    }
+    return 0;
+}

@@ -1,0 +1,11 @@
+# Writes OUTPUT: a C++ file whose language_files() answers the text of every labels/*.json.
+file(GLOB files "${INPUT_DIR}/*.json")
+list(SORT files)
+set(body "#include \"language_files.h\"\n\nnamespace korvel::extraction {\n\n")
+string(APPEND body "std::vector<std::string_view> language_files() {\n    return {\n")
+foreach(f ${files})
+  file(READ "${f}" text)
+  string(APPEND body "        R\"korvel_labels(${text})korvel_labels\",\n")
+endforeach()
+string(APPEND body "    };\n}\n\n} // namespace korvel::extraction\n")
+file(WRITE "${OUTPUT}" "${body}")

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::extraction {
+
+// The words the engine looks for, merged over every language file in labels/. Every text is
+// folded (see fold()) so that it compares with what was read from the page.
+struct LanguageData {
+    // Label group ("invoice_number", "buyer_party", "vat_rate_column"...) to its labels, longest
+    // first.
+    std::map<std::string, std::vector<std::string>> labels;
+    // Folded month name or abbreviation to month number 1..12.
+    std::map<std::string, int> months;
+
+    const std::vector<std::string>& group(const std::string& name) const;
+};
+
+const LanguageData& language_data();
+
+// Parses one language file; throws std::invalid_argument on a malformed file.
+LanguageData parse_language_files(const std::vector<std::string_view>& files);
+
+} // namespace korvel::extraction

@@ -1,0 +1,100 @@
+#include "layout.h"
+
+#include "parse.h"
+
+#include <algorithm>
+
+namespace korvel::extraction {
+
+namespace {
+
+Box unite(const Box& a, const Box& b) {
+    if (!a.located())
+        return b;
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.width, b.x + b.width);
+    const int y1 = std::max(a.y + a.height, b.y + b.height);
+    return Box{x0, y0, x1 - x0, y1 - y0, a.page};
+}
+
+Phrase make_phrase(const std::vector<const Word*>& words, int page) {
+    Phrase p;
+    float confidence = 1;
+    for (const auto* w : words) {
+        if (!p.text.empty())
+            p.text += ' ';
+        p.text += w->text;
+        p.box = unite(p.box, Box{w->x, w->y, w->width, w->height, page});
+        confidence = std::min(confidence, w->confidence);
+        p.words.push_back(*w);
+    }
+    p.folded = fold(p.text);
+    p.confidence = confidence;
+    return p;
+}
+
+} // namespace
+
+PageLines build_lines(const Page& page, int index) {
+    std::vector<const Word*> words;
+    for (const auto& w : page.words)
+        if (!w.text.empty() && w.height > 0)
+            words.push_back(&w);
+    std::sort(words.begin(), words.end(), [](const Word* a, const Word* b) {
+        return a->y + a->height / 2 < b->y + b->height / 2;
+    });
+
+    // A word joins the line whose vertical middle band it overlaps.
+    struct Band {
+        int top, bottom;
+        std::vector<const Word*> words;
+    };
+    std::vector<Band> bands;
+    for (const auto* w : words) {
+        const int mid = w->y + w->height / 2;
+        Band* home = nullptr;
+        for (auto it = bands.rbegin(); it != bands.rend() && it - bands.rbegin() < 4; ++it) {
+            const int band_mid = (it->top + it->bottom) / 2;
+            const int half = std::max(it->bottom - it->top, w->height) / 2;
+            if (std::abs(mid - band_mid) <= half * 6 / 10) {
+                home = &*it;
+                break;
+            }
+        }
+        if (!home) {
+            bands.push_back(Band{w->y, w->y + w->height, {}});
+            home = &bands.back();
+        }
+        home->words.push_back(w);
+    }
+
+    PageLines out{index, page.width, page.height, {}};
+    for (auto& band : bands) {
+        std::sort(band.words.begin(), band.words.end(),
+                  [](const Word* a, const Word* b) { return a->x < b->x; });
+        Line line;
+        std::vector<const Word*> current;
+        for (const auto* w : band.words) {
+            if (!current.empty()) {
+                const Word* prev = current.back();
+                const int gap = w->x - (prev->x + prev->width);
+                const int tall = std::max(std::min(prev->height, w->height), 1);
+                if (gap > tall * 11 / 10) {
+                    line.phrases.push_back(make_phrase(current, index));
+                    current.clear();
+                }
+            }
+            current.push_back(w);
+        }
+        if (!current.empty())
+            line.phrases.push_back(make_phrase(current, index));
+        for (const auto& p : line.phrases)
+            line.box = unite(line.box, p.box);
+        out.lines.push_back(std::move(line));
+    }
+    std::sort(out.lines.begin(), out.lines.end(),
+              [](const Line& a, const Line& b) { return a.box.y < b.box.y; });
+    return out;
+}
+
+} // namespace korvel::extraction

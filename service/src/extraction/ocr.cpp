@@ -1,0 +1,92 @@
+#include "ocr.h"
+
+#include <tesseract/baseapi.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace korvel::extraction {
+
+namespace {
+
+PixPtr grey(Pix* image) {
+    if (pixGetDepth(image) == 8 && !pixGetColormap(image))
+        return PixPtr(pixClone(image));
+    PixPtr converted(pixConvertTo8(image, 0));
+    if (!converted)
+        throw std::runtime_error("the image's colour format cannot be read");
+    return converted;
+}
+
+} // namespace
+
+Ocr::Ocr(const std::string& languages, const std::string& tessdata_dir)
+    : api_(std::make_unique<tesseract::TessBaseAPI>()) {
+    if (api_->Init(tessdata_dir.empty() ? nullptr : tessdata_dir.c_str(), languages.c_str(),
+                   tesseract::OEM_LSTM_ONLY) != 0)
+        throw std::runtime_error("OCR data for " + languages + " is not installed");
+    api_->SetPageSegMode(tesseract::PSM_AUTO);
+    // Keeps the spaces between columns, which the line grouping relies on.
+    api_->SetVariable("preserve_interword_spaces", "1");
+}
+
+Ocr::~Ocr() {
+    api_->End();
+}
+
+Page Ocr::read(Pix* image, double scale) {
+    PixPtr page = grey(image);
+    const int w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
+
+    // Straighten a skew of a few degrees; words found in the straightened image are turned
+    // back about the centre into the image's own space.
+    l_float32 angle = 0, conf = 0;
+    PixPtr straight;
+    PixPtr binary(pixConvertTo1(page.get(), 160));
+    if (binary && pixFindSkew(binary.get(), &angle, &conf) == 0 && conf > 2.5f &&
+        std::fabs(angle) > 0.1f && std::fabs(angle) < 5.0f) {
+        straight.reset(pixRotate(page.get(), static_cast<l_float32>(angle * M_PI / 180.0),
+                                 L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, w, h));
+    } else {
+        angle = 0;
+    }
+    Pix* input = straight ? straight.get() : page.get();
+
+    api_->SetImage(input);
+    api_->SetSourceResolution(static_cast<int>(std::lround(300 / scale)));
+    Page out;
+    out.width = static_cast<int>(std::lround(w * scale));
+    out.height = static_cast<int>(std::lround(h * scale));
+    if (api_->Recognize(nullptr) != 0)
+        return out;
+
+    const double rad = -angle * M_PI / 180.0;
+    const double cx = w / 2.0, cy = h / 2.0;
+    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
+    if (!it)
+        return out;
+    do {
+        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+        if (!text || !text[0])
+            continue;
+        int x0, y0, x1, y1;
+        if (!it->BoundingBox(tesseract::RIL_WORD, &x0, &y0, &x1, &y1))
+            continue;
+        double mx = (x0 + x1) / 2.0, my = (y0 + y1) / 2.0;
+        if (angle != 0) {
+            // pixRotate turns clockwise for a positive angle with y downward.
+            const double dx = mx - cx, dy = my - cy;
+            mx = cx + dx * std::cos(rad) - dy * std::sin(rad);
+            my = cy + dx * std::sin(rad) + dy * std::cos(rad);
+        }
+        const double bw = (x1 - x0) * scale, bh = (y1 - y0) * scale;
+        out.words.push_back(Word{
+            text.get(), static_cast<int>(std::lround(mx * scale - bw / 2)),
+            static_cast<int>(std::lround(my * scale - bh / 2)), static_cast<int>(std::lround(bw)),
+            static_cast<int>(std::lround(bh)), it->Confidence(tesseract::RIL_WORD) / 100.0f});
+    } while (it->Next(tesseract::RIL_WORD));
+    api_->Clear();
+    return out;
+}
+
+} // namespace korvel::extraction

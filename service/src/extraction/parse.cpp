@@ -1,0 +1,492 @@
+#include "parse.h"
+
+#include "checks.h"
+#include "language_data.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace korvel::extraction {
+
+namespace {
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_upper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+bool is_alpha(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+bool is_alnum(char c) {
+    return is_digit(c) || is_alpha(c);
+}
+
+// Removes a UTF-8 sequence at i when it is one of these, answering its length.
+size_t utf8_match(std::string_view s, size_t i, std::initializer_list<std::string_view> seqs) {
+    for (auto seq : seqs)
+        if (s.substr(i, seq.size()) == seq)
+            return seq.size();
+    return 0;
+}
+
+struct Token {
+    enum Kind { Number, Word, Mark } kind;
+    std::string text;
+    bool space_before = false;
+};
+
+std::vector<Token> tokens(std::string_view s) {
+    std::vector<Token> out;
+    bool space = false;
+    for (size_t i = 0; i < s.size();) {
+        const char c = s[i];
+        if (c == ' ' || c == '\t') {
+            space = true;
+            ++i;
+        } else if (is_digit(c)) {
+            size_t j = i;
+            while (j < s.size() && is_digit(s[j]))
+                ++j;
+            out.push_back({Token::Number, std::string(s.substr(i, j - i)), space});
+            i = j;
+            space = false;
+        } else if (is_alpha(c) || static_cast<unsigned char>(c) >= 0x80) {
+            size_t j = i;
+            while (j < s.size() && (is_alpha(s[j]) || static_cast<unsigned char>(s[j]) >= 0x80))
+                ++j;
+            out.push_back({Token::Word, std::string(s.substr(i, j - i)), space});
+            i = j;
+            space = false;
+        } else {
+            out.push_back({Token::Mark, std::string(1, c), space});
+            ++i;
+            space = false;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> date_text(int y, int m, int d) {
+    if (!date_exists(y, m, d))
+        return std::nullopt;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    return std::string(buf);
+}
+
+int month_of(const std::string& word) {
+    const auto& months = language_data().months;
+    auto it = months.find(fold(word));
+    return it == months.end() ? 0 : it->second;
+}
+
+int year_of(const std::string& digits) {
+    int y = std::atoi(digits.c_str());
+    if (digits.size() == 2)
+        return 2000 + y;
+    return digits.size() == 4 ? y : 0;
+}
+
+struct Country {
+    const char* code;
+    int min, max;
+    bool digits; // everything after the prefix is digits, so OCR's O and l can be mended
+};
+constexpr std::array<Country, 29> kCountries{{
+    {"AT", 9, 9, false},   {"BE", 10, 10, true}, {"BG", 9, 10, true},  {"CY", 9, 9, false},
+    {"CZ", 8, 10, true},   {"DE", 9, 9, true},   {"DK", 8, 8, true},   {"EE", 9, 9, true},
+    {"EL", 9, 9, true},    {"ES", 9, 9, false},  {"FI", 8, 8, true},   {"FR", 11, 11, false},
+    {"HR", 11, 11, true},  {"HU", 8, 8, true},   {"IE", 8, 9, false},  {"IT", 11, 11, true},
+    {"LT", 9, 12, true},   {"LU", 8, 8, true},   {"LV", 11, 11, true}, {"MT", 8, 8, true},
+    {"NL", 12, 12, false}, {"PL", 10, 10, true}, {"PT", 9, 9, true},   {"RO", 2, 10, true},
+    {"SE", 12, 12, true},  {"SI", 8, 8, true},   {"SK", 10, 10, true}, {"XI", 9, 12, false},
+    {"GB", 9, 12, false},
+}};
+
+const Country* country(std::string_view code) {
+    for (const auto& c : kCountries)
+        if (code == c.code)
+            return &c;
+    return nullptr;
+}
+
+char mend_digit(char c) {
+    if (c == 'O' || c == 'o' || c == 'D')
+        return '0';
+    if (c == 'I' || c == 'l' || c == '|')
+        return '1';
+    return c;
+}
+
+// Characters of an identifier after position i: letters and digits, where single spaces,
+// dots and hyphens between them are dropped, up to max characters.
+std::string gather(std::string_view s, size_t i, size_t max, bool mend) {
+    std::string out;
+    while (i < s.size() && out.size() < max) {
+        char c = s[i];
+        if (mend)
+            c = mend_digit(c);
+        if (is_digit(c) || (!mend && is_upper(c))) {
+            out += c;
+            ++i;
+        } else if ((c == ' ' || c == '.' || c == '-') && i + 1 < s.size() && is_alnum(s[i + 1]) &&
+                   !out.empty()) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return out;
+}
+
+constexpr std::array<std::pair<const char*, int>, 16> kIbanLengths{{
+    {"SI", 19},
+    {"HR", 21},
+    {"AT", 20},
+    {"DE", 22},
+    {"IT", 27},
+    {"GB", 22},
+    {"FR", 27},
+    {"NL", 18},
+    {"BE", 16},
+    {"CH", 21},
+    {"HU", 28},
+    {"ES", 24},
+    {"CZ", 24},
+    {"SK", 24},
+    {"PL", 28},
+    {"RS", 22},
+}};
+
+} // namespace
+
+std::string fold(std::string_view s) {
+    std::string out;
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        size_t n;
+        if ((n = utf8_match(s, i, {"č", "Č", "ć", "Ć"}))) {
+            out += 'c';
+        } else if ((n = utf8_match(s, i, {"š", "Š", "ß"}))) {
+            out += 's';
+        } else if ((n = utf8_match(s, i, {"ž", "Ž"}))) {
+            out += 'z';
+        } else if ((n = utf8_match(s, i, {"đ", "Đ"}))) {
+            out += 'd';
+        } else if ((n = utf8_match(s, i, {"ä", "Ä", "à", "á", "â"}))) {
+            out += 'a';
+        } else if ((n = utf8_match(s, i, {"ö", "Ö", "ó", "ò", "ô"}))) {
+            out += 'o';
+        } else if ((n = utf8_match(s, i, {"ü", "Ü", "ú", "ù"}))) {
+            out += 'u';
+        } else if ((n = utf8_match(s, i, {"é", "è", "ê", "É"}))) {
+            out += 'e';
+        } else if (c < 0x80 && (std::isalnum(c) || c == '%')) {
+            out += static_cast<char>(std::tolower(c));
+            n = 1;
+        } else {
+            if (!out.empty() && out.back() != ' ')
+                out += ' ';
+            n = c < 0x80 ? 1 : (c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2);
+        }
+        i += n;
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+std::optional<Amount> parse_amount(std::string_view text) {
+    std::string s;
+    bool negative = false;
+    bool seen_digit = false;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        size_t n;
+        if ((n = utf8_match(text, i, {"€", "£", "\u00a0", "\u202f", "\u2009", "’"}))) {
+            i += n;
+        } else if ((n = utf8_match(text, i, {"−", "–"}))) {
+            negative = true;
+            i += n;
+        } else if (c == '-' || c == '(' || c == ')') {
+            negative = true;
+            ++i;
+        } else if (c == ' ' || c == '$' || c == '\'' || c == '+') {
+            ++i;
+        } else if (is_upper(c) && i + 3 <= text.size() && is_upper(text[i + 1]) &&
+                   is_upper(text[i + 2]) && (i + 3 == text.size() || !is_alpha(text[i + 3]))) {
+            i += 3; // a currency code
+        } else if (is_digit(c) || c == '.' || c == ',') {
+            if (is_digit(c))
+                seen_digit = true;
+            else if (!seen_digit)
+                return std::nullopt;
+            s += c;
+            ++i;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!seen_digit || s.size() > 20)
+        return std::nullopt;
+    if (s.back() == '.' || s.back() == ',')
+        return std::nullopt;
+
+    const auto last_dot = s.rfind('.'), last_comma = s.rfind(',');
+    char decimal = 0;
+    if (last_dot != std::string::npos && last_comma != std::string::npos) {
+        decimal = last_dot > last_comma ? '.' : ',';
+    } else if (last_dot != std::string::npos || last_comma != std::string::npos) {
+        const char sep = last_dot != std::string::npos ? '.' : ',';
+        const auto first = s.find(sep), last = s.rfind(sep);
+        const auto after = s.size() - last - 1;
+        const bool whole_zero = s.substr(0, first) == "0";
+        if (first == last && (after != 3 || whole_zero))
+            decimal = sep;
+    }
+    long long whole = 0, frac = 0;
+    int frac_digits = 0;
+    bool in_frac = false;
+    std::string group;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == decimal) {
+            in_frac = true;
+        } else if (c == '.' || c == ',') {
+            // A thousands separator must be followed by exactly three digits.
+            size_t j = i + 1;
+            while (j < s.size() && is_digit(s[j]))
+                ++j;
+            if (j - i - 1 != 3)
+                return std::nullopt;
+        } else if (in_frac) {
+            if (++frac_digits > 4)
+                return std::nullopt;
+            frac = frac * 10 + (c - '0');
+        } else {
+            whole = whole * 10 + (c - '0');
+            if (whole > 100000000000LL)
+                return std::nullopt;
+        }
+    }
+    for (int i = frac_digits; i < 4; ++i)
+        frac *= 10;
+    const long long e4 = whole * 10000 + frac;
+    return Amount{negative ? -e4 : e4};
+}
+
+std::optional<Amount> parse_decimal(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\t'))
+        text.remove_suffix(1);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.size() > 20)
+        return std::nullopt;
+    long long whole = 0, frac = 0;
+    int frac_digits = 0;
+    bool in_frac = false, digits = false;
+    for (char c : text) {
+        if (c == '.' && !in_frac) {
+            in_frac = true;
+        } else if (is_digit(c)) {
+            digits = true;
+            if (!in_frac)
+                whole = whole * 10 + (c - '0');
+            else if (++frac_digits <= 4)
+                frac = frac * 10 + (c - '0');
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!digits)
+        return std::nullopt;
+    for (int i = std::min(frac_digits, 4); i < 4; ++i)
+        frac *= 10;
+    const long long e4 = whole * 10000 + frac;
+    return Amount{negative ? -e4 : e4};
+}
+
+std::string amount_text(Amount a) {
+    const bool negative = a.e4 < 0;
+    const long long v = std::llabs(a.e4);
+    long long whole = v / 10000, frac = v % 10000;
+    char buf[48];
+    if (frac % 100 == 0)
+        std::snprintf(buf, sizeof buf, "%lld.%02lld", whole, frac / 100);
+    else
+        std::snprintf(buf, sizeof buf, "%lld.%04lld", whole, frac);
+    return (negative ? "-" : "") + std::string(buf);
+}
+
+double amount_double(Amount a) {
+    return static_cast<double>(a.e4) / 10000.0;
+}
+
+Amount round_cents(Amount a) {
+    const long long sign = a.e4 < 0 ? -1 : 1;
+    const long long v = std::llabs(a.e4);
+    return Amount{sign * ((v + 50) / 100 * 100)};
+}
+
+std::optional<std::string> parse_date(std::string_view text) {
+    const auto t = tokens(text);
+    auto num = [&](size_t i, size_t min, size_t max) {
+        return i < t.size() && t[i].kind == Token::Number && t[i].text.size() >= min &&
+               t[i].text.size() <= max;
+    };
+    auto mark = [&](size_t i, std::string_view marks) {
+        return i < t.size() && t[i].kind == Token::Mark &&
+               marks.find(t[i].text[0]) != std::string_view::npos;
+    };
+    auto word = [&](size_t i) { return i < t.size() && t[i].kind == Token::Word; };
+    for (size_t i = 0; i < t.size(); ++i) {
+        // 2026-01-15
+        if (num(i, 4, 4) && mark(i + 1, "-") && num(i + 2, 1, 2) && mark(i + 3, "-") &&
+            num(i + 4, 1, 2)) {
+            if (auto d = date_text(std::atoi(t[i].text.c_str()), std::atoi(t[i + 2].text.c_str()),
+                                   std::atoi(t[i + 4].text.c_str())))
+                return d;
+        }
+        // 15.01.2026, 15. 1. 2026, 15/01/2026, 15-01-2026, 15.01.26
+        if (num(i, 1, 2) && mark(i + 1, "./-") && num(i + 2, 1, 2) && mark(i + 3, "./-") &&
+            t[i + 1].text == t[i + 3].text && (num(i + 4, 4, 4) || num(i + 4, 2, 2))) {
+            if (auto d = date_text(year_of(t[i + 4].text), std::atoi(t[i + 2].text.c_str()),
+                                   std::atoi(t[i].text.c_str())))
+                return d;
+        }
+        // 15. januar 2026, 15 Jan 2026, 15. jan. 2026
+        {
+            size_t j = i + 1;
+            if (num(i, 1, 2)) {
+                if (mark(j, "."))
+                    ++j;
+                if (word(j)) {
+                    const int month = month_of(t[j].text);
+                    size_t k = j + 1;
+                    if (mark(k, "."))
+                        ++k;
+                    if (month && num(k, 4, 4))
+                        if (auto d = date_text(std::atoi(t[k].text.c_str()), month,
+                                               std::atoi(t[i].text.c_str())))
+                            return d;
+                }
+            }
+        }
+        // January 15, 2026
+        if (word(i)) {
+            const int month = month_of(t[i].text);
+            size_t j = i + 1;
+            if (month && mark(j, "."))
+                ++j;
+            if (month && num(j, 1, 2)) {
+                size_t k = j + 1;
+                if (mark(k, ","))
+                    ++k;
+                if (num(k, 4, 4))
+                    if (auto d = date_text(std::atoi(t[k].text.c_str()), month,
+                                           std::atoi(t[j].text.c_str())))
+                        return d;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> find_vat_id(std::string_view s) {
+    for (size_t i = 0; i + 2 < s.size(); ++i) {
+        if (!is_upper(s[i]) || !is_upper(s[i + 1]))
+            continue;
+        if (i > 0 && is_alpha(s[i - 1]))
+            continue;
+        const Country* c = country(s.substr(i, 2));
+        if (!c)
+            continue;
+        size_t j = i + 2;
+        if (j < s.size() && (s[j] == ' ' || s[j] == '-'))
+            ++j;
+        const auto rest = gather(s, j, c->max, c->digits);
+        if (static_cast<int>(rest.size()) < c->min)
+            continue;
+        // The identifier must end here, not run on into more digits.
+        size_t end = j, taken = 0;
+        while (end < s.size() && taken < rest.size()) {
+            if (is_alnum(s[end]) || s[end] == '|')
+                ++taken;
+            ++end;
+        }
+        if (end < s.size() && is_digit(s[end]))
+            continue;
+        bool has_digit = false;
+        for (char ch : rest)
+            has_digit = has_digit || is_digit(ch);
+        if (has_digit)
+            return std::string(c->code) + rest;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> find_iban(std::string_view s) {
+    for (size_t i = 0; i + 4 < s.size(); ++i) {
+        if (!is_upper(s[i]) || !is_upper(s[i + 1]) || !is_digit(s[i + 2]) || !is_digit(s[i + 3]))
+            continue;
+        if (i > 0 && is_alnum(s[i - 1]))
+            continue;
+        std::string chars;
+        for (size_t j = i; j < s.size() && chars.size() < 34; ++j) {
+            if (is_alnum(s[j]))
+                chars += static_cast<char>(std::toupper(s[j]));
+            else if (s[j] == ' ' && j + 1 < s.size() && is_alnum(s[j + 1]))
+                continue;
+            else
+                break;
+        }
+        size_t length = chars.size();
+        for (const auto& [code, n] : kIbanLengths)
+            if (chars.compare(0, 2, code) == 0)
+                length = static_cast<size_t>(n);
+        if (chars.size() < length)
+            continue;
+        chars.resize(length);
+        if (iban_valid(chars))
+            return chars;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> find_payment_reference(std::string_view s) {
+    for (size_t i = 0; i + 5 < s.size(); ++i) {
+        if (i > 0 && is_alnum(s[i - 1]))
+            continue;
+        if (s.substr(i, 2) == "SI" && is_digit(s[i + 2]) && is_digit(s[i + 3])) {
+            std::string ref(s.substr(i, 4));
+            ref += ' ';
+            size_t j = i + 4;
+            while (j < s.size() && s[j] == ' ')
+                ++j;
+            while (j < s.size() && (is_digit(s[j]) || s[j] == '-'))
+                ref += s[j++];
+            while (!ref.empty() && ref.back() == '-')
+                ref.pop_back();
+            if (payment_reference_valid(ref))
+                return ref;
+        } else if (s.substr(i, 2) == "RF" && is_digit(s[i + 2]) && is_digit(s[i + 3])) {
+            std::string ref = gather(s, i, 25, false);
+            if (payment_reference_valid(ref))
+                return ref;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace korvel::extraction

@@ -1,0 +1,333 @@
+#include "pool.h"
+
+#include "result_json.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <iostream>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace korvel::extraction {
+
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::uint64_t kMaxAnswer = std::uint64_t{1} << 31;
+
+bool write_all(int fd, const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        // A worker that died must not take the caller down with SIGPIPE.
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+enum class ReadEnd { Done, Closed, Timeout };
+
+ReadEnd read_all(int fd, void* data, std::size_t size, Clock::time_point deadline) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return ReadEnd::Timeout;
+        pollfd pfd{fd, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, static_cast<int>(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            continue;
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return ReadEnd::Closed;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return ReadEnd::Done;
+}
+
+// Blocking reads for the worker, which has nothing else to do.
+bool read_exact(int fd, void* data, std::size_t size) {
+    auto* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+template <class T> json outcome_json(const Outcome<T>& o, const auto& to) {
+    if (o)
+        return json{{"ok", to(*o.value)}};
+    return json{{"failure", to_json(*o.failure)}};
+}
+
+} // namespace
+
+struct ExtractionPool::Worker {
+    pid_t pid = -1;
+    int fd = -1;
+    bool busy = false;
+
+    bool alive() const { return pid > 0; }
+
+    void start(const PoolOptions& o) {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+            throw std::runtime_error("cannot create a socket pair for an extraction worker");
+        const rlim_t limit = o.memory_limit;
+        const std::string binary = o.worker_binary;
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            throw std::runtime_error("cannot start an extraction worker");
+        }
+        if (child == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            ::dup2(fds[1], 0);
+            ::dup2(fds[1], 1);
+            ::close_range(3, ~0U, 0);
+            rlimit as{limit, limit};
+            ::setrlimit(RLIMIT_AS, &as);
+            const char* argv[] = {binary.c_str(), "--worker", nullptr};
+            ::execv(binary.c_str(), const_cast<char* const*>(argv));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        pid = child;
+        fd = fds[0];
+    }
+
+    // Ends the worker and answers why it ended, when it died of a signal or an exit code.
+    std::string stop() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        std::string why;
+        if (pid > 0) {
+            int status = 0;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
+                why = "signal " + std::to_string(WTERMSIG(status));
+            else if (WIFEXITED(status))
+                why = "exit code " + std::to_string(WEXITSTATUS(status));
+        }
+        pid = -1;
+        return why;
+    }
+};
+
+ExtractionPool::ExtractionPool(PoolOptions options) : options_(std::move(options)) {
+    for (int i = 0; i < std::max(1, options_.workers); ++i)
+        workers_.push_back(std::make_unique<Worker>());
+}
+
+ExtractionPool::~ExtractionPool() {
+    std::lock_guard lock(mutex_);
+    for (auto& w : workers_)
+        w->stop();
+}
+
+std::vector<int> ExtractionPool::worker_pids() const {
+    std::lock_guard lock(mutex_);
+    std::vector<int> out;
+    for (const auto& w : workers_)
+        if (w->alive())
+            out.push_back(w->pid);
+    return out;
+}
+
+ExtractionPool::Worker& ExtractionPool::acquire() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // A worker already running is preferred: its OCR data is loaded.
+        Worker* idle = nullptr;
+        for (auto& w : workers_)
+            if (!w->busy && (!idle || (w->alive() && !idle->alive())))
+                idle = w.get();
+        if (idle) {
+            idle->busy = true;
+            return *idle;
+        }
+        free_.wait(lock);
+    }
+}
+
+void ExtractionPool::release(Worker& worker) {
+    {
+        std::lock_guard lock(mutex_);
+        worker.busy = false;
+    }
+    free_.notify_one();
+}
+
+Outcome<std::string> ExtractionPool::call(bool batch, std::string_view bytes,
+                                          std::string_view file_name) {
+    using Result = Outcome<std::string>;
+    Worker& w = acquire();
+    struct Release {
+        ExtractionPool* pool;
+        Worker& w;
+        ~Release() { pool->release(w); }
+    } release{this, w};
+
+    if (!w.alive())
+        w.start(options_);
+    const auto deadline = Clock::now() + options_.time_limit;
+    const std::string header = json{{"file_name", file_name},
+                                    {"batch", batch},
+                                    {"ocr_languages", options_.options.ocr_languages},
+                                    {"tessdata_dir", options_.options.tessdata_dir},
+                                    {"max_pages", options_.options.limits.max_pages},
+                                    {"max_page_inches", options_.options.limits.max_page_inches},
+                                    {"max_image_pixels", options_.options.limits.max_image_pixels}}
+                                   .dump();
+    const auto header_size = static_cast<std::uint32_t>(header.size());
+    const auto body_size = static_cast<std::uint64_t>(bytes.size());
+    bool sent = write_all(w.fd, &header_size, sizeof header_size) &&
+                write_all(w.fd, header.data(), header.size()) &&
+                write_all(w.fd, &body_size, sizeof body_size) &&
+                write_all(w.fd, bytes.data(), bytes.size());
+    std::uint64_t answer_size = 0;
+    ReadEnd end =
+        sent ? read_all(w.fd, &answer_size, sizeof answer_size, deadline) : ReadEnd::Closed;
+    std::string answer;
+    if (end == ReadEnd::Done) {
+        if (answer_size > kMaxAnswer) {
+            end = ReadEnd::Closed;
+        } else {
+            answer.resize(answer_size);
+            end = read_all(w.fd, answer.data(), answer.size(), deadline);
+        }
+    }
+    if (end == ReadEnd::Timeout) {
+        w.stop();
+        return Result::fail(FailureKind::TimeLimit,
+                            "extraction took longer than " +
+                                std::to_string(options_.time_limit.count() / 1000) + " s");
+    }
+    if (end == ReadEnd::Closed) {
+        const auto why = w.stop();
+        return Result::fail(FailureKind::Crashed, "the extraction worker stopped" +
+                                                      (why.empty() ? "" : " (" + why + ")"));
+    }
+    return Result::ok(std::move(answer));
+}
+
+Outcome<ExtractionResult> ExtractionPool::extract(std::string_view bytes,
+                                                  std::string_view file_name) {
+    using Result = Outcome<ExtractionResult>;
+    auto answer = call(false, bytes, file_name);
+    if (!answer)
+        return Result{std::nullopt, answer.failure};
+    const auto j = json::parse(*answer.value);
+    if (j.contains("failure"))
+        return Result{std::nullopt, failure_from_json(j["failure"])};
+    return Result::ok(result_from_json(j.at("ok")));
+}
+
+Outcome<std::vector<DocumentPart>> ExtractionPool::extract_batch(std::string_view bytes,
+                                                                 std::string_view file_name) {
+    using Result = Outcome<std::vector<DocumentPart>>;
+    auto answer = call(true, bytes, file_name);
+    if (!answer)
+        return Result{std::nullopt, answer.failure};
+    const auto j = json::parse(*answer.value);
+    if (j.contains("failure"))
+        return Result{std::nullopt, failure_from_json(j["failure"])};
+    std::vector<DocumentPart> parts;
+    for (const auto& p : j.at("ok"))
+        parts.push_back(DocumentPart{p.at("first_page").get<int>(), p.at("page_count").get<int>(),
+                                     result_from_json(p.at("result"))});
+    return Result::ok(std::move(parts));
+}
+
+int run_worker() {
+    // The protocol owns the original stdout; anything a library prints goes to stderr.
+    const int out = ::dup(1);
+    ::dup2(2, 1);
+    for (;;) {
+        std::uint32_t header_size = 0;
+        if (!read_exact(0, &header_size, sizeof header_size))
+            return 0;
+        if (header_size > (1u << 20))
+            return 2;
+        std::string header(header_size, '\0');
+        std::uint64_t body_size = 0;
+        if (!read_exact(0, header.data(), header.size()) ||
+            !read_exact(0, &body_size, sizeof body_size))
+            return 2;
+        json answer;
+        try {
+            std::string body(body_size, '\0');
+            if (!read_exact(0, body.data(), body.size()))
+                return 2;
+            const auto h = json::parse(header);
+            Options options;
+            options.ocr_languages = h.value("ocr_languages", options.ocr_languages);
+            options.tessdata_dir = h.value("tessdata_dir", "");
+            options.limits.max_pages = h.value("max_pages", options.limits.max_pages);
+            options.limits.max_page_inches =
+                h.value("max_page_inches", options.limits.max_page_inches);
+            options.limits.max_image_pixels =
+                h.value("max_image_pixels", options.limits.max_image_pixels);
+            const auto name = h.value("file_name", "document");
+            if (h.value("batch", false)) {
+                answer = outcome_json(extract_batch(body, name, options), [](const auto& parts) {
+                    json list = json::array();
+                    for (const auto& p : parts)
+                        list.push_back(json{{"first_page", p.first_page},
+                                            {"page_count", p.page_count},
+                                            {"result", to_json(p.result)}});
+                    return list;
+                });
+            } else {
+                answer = outcome_json(extract(body, name, options),
+                                      [](const auto& r) { return to_json(r); });
+            }
+        } catch (const std::bad_alloc&) {
+            // The address-space limit was reached; this process may be damaged, so it ends
+            // after answering and the pool starts a fresh one.
+            const std::string text =
+                json{{"failure", to_json(Failure{FailureKind::MemoryLimit,
+                                                 "extraction needed more memory than allowed"})}}
+                    .dump();
+            const std::uint64_t size = text.size();
+            write_all(out, &size, sizeof size);
+            write_all(out, text.data(), text.size());
+            return 3;
+        }
+        const std::string text = answer.dump();
+        const std::uint64_t size = text.size();
+        if (!write_all(out, &size, sizeof size) || !write_all(out, text.data(), text.size()))
+            return 0;
+    }
+}
+
+} // namespace korvel::extraction

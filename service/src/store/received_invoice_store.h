@@ -1,0 +1,105 @@
+#pragma once
+
+#include "store/database.h"
+#include "store/records.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel::store {
+
+struct ReceivedInvoice {
+    std::string aggregate_id;
+    std::string tenant_id;
+    std::string business_unit_id;
+    std::string status = "CREATED";
+    std::int64_t version = 1;
+    std::string original_file_name;
+    std::string original_key;
+    std::string original_media_type;
+    std::optional<std::string> file_key;
+    std::optional<std::string> adjusted_file_key;
+    bool batch = false;
+    json source;
+    std::optional<std::string> document_type_name;
+    std::optional<std::string> recognition_type;
+    json received_details;
+    json text_blocks;
+    json details;
+    bool is_proforma = false;
+    std::optional<std::string> processed_by;
+    bool extraction_failed = false;
+    std::optional<std::string> supplier_name;
+    std::optional<std::string> supplier_vat_id;
+    std::optional<std::string> invoice_number;
+    std::optional<std::string> lock_holder;
+    std::optional<std::int64_t> lock_taken_at;
+    std::optional<std::string> status_before_lock;
+    std::string created_at;
+    std::string updated_at;
+};
+
+struct ReceivedInvoiceEvent {
+    std::string event_id;
+    std::string entity_id;
+    std::string name;
+    std::string event_time;
+    std::optional<std::string> modified_by;
+    std::int64_t version = 0;
+    json event_json;
+};
+
+// Filters of the received-invoice lists; every member is optional.
+struct InvoiceFilter {
+    std::string tenant_id;
+    std::optional<std::vector<std::string>> units;  // nullopt: every unit of the tenant
+    std::optional<std::string> business_unit_id;
+    std::optional<std::vector<std::string>> statuses;
+    std::optional<std::string> from_date;  // YYYY-MM-DD, inclusive, on created_at
+    std::optional<std::string> to_date;    // YYYY-MM-DD, inclusive
+    std::optional<std::string> file_name;  // parts of the text, case-insensitive
+    std::optional<std::string> supplier_name;
+    std::optional<std::string> supplier_vat_id;
+    std::optional<std::string> invoice_number;
+    bool ascending = false;
+};
+
+namespace received_invoice_store {
+
+std::optional<ReceivedInvoice> find(Connection& c, const std::string& id);
+void insert(Connection& c, const ReceivedInvoice& invoice);
+// Writes every column of the record and raises its version; the caller holds the write lock.
+void update(Connection& c, ReceivedInvoice& invoice);
+
+// Moves the invoice to `to` only while its status is one of `from`; true when it moved. One
+// conditional statement, so of any number of simultaneous callers at most one wins.
+bool change_status(Connection& c, const std::string& id, const std::vector<std::string>& from,
+                   const std::string& to, const std::string& updated_at);
+// Takes (or renews, for its holder) the review lock.
+bool take_review_lock(Connection& c, const std::string& id, const std::string& holder,
+                      std::int64_t now, const std::string& updated_at);
+bool take_export_lock(Connection& c, const std::string& id, const std::string& holder,
+                      std::int64_t now, const std::string& updated_at);
+// Ids of locks in `status` taken before `taken_before`.
+std::vector<std::string> idle_locks(Connection& c, const std::string& status, std::int64_t taken_before);
+
+std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& filter, const std::optional<Page>& page);
+std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<std::string>& statuses);
+std::int64_t count_in_unit(Connection& c, const std::string& unit_id, const std::vector<std::string>& statuses);
+// Another confirmed or exported invoice of the tenant with this supplier and number.
+bool number_taken(Connection& c, const std::string& tenant_id, const std::string& supplier_vat_id,
+                  const std::string& invoice_number, const std::string& except_id);
+
+void add_event(Connection& c, const ReceivedInvoiceEvent& event);
+std::vector<ReceivedInvoiceEvent> events(Connection& c, const std::string& entity_id, int limit);
+
+std::optional<std::pair<std::string, std::string>> submission(Connection& c, const std::string& user_id,
+                                                              const std::string& key);
+void remember_submission(Connection& c, const std::string& user_id, const std::string& key,
+                         const std::string& request_hash, const std::string& answer,
+                         const std::string& created_at);
+
+} // namespace received_invoice_store
+} // namespace korvel::store

@@ -1,0 +1,46 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace {
+
+struct ProcessRun {
+    int exit_code;
+    std::string output;
+};
+
+ProcessRun run_service(const std::string& arguments) {
+    const std::string command = std::string(KORVEL_SERVICE_BINARY) + " " + arguments + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        output += buffer;
+    }
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+TEST(CommandLine, AnswersEachKindOfArgumentList) {
+    struct Case {
+        std::string arguments;
+        int exit_code;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"--help", 0, "usage: korvel-service"},
+        {"-h", 0, "usage: korvel-service"},
+        {"--no-such-option", 2, "unknown option --no-such-option"},
+        {"--port", 2, "--port needs a value"},
+        {"--port 70000", 2, "--port needs a number"},
+        {"--config /nonexistent/settings.json", 2, "cannot read the settings file"},
+    };
+    for (const auto& c : cases) {
+        const ProcessRun run = run_service(c.arguments);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << ": " << run.output;
+        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << ": " << run.output;
+    }
+}
+
+} // namespace

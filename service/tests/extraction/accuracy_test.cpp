@@ -1,0 +1,127 @@
+// Accuracy of the whole engine over the generated corpus, text PDFs and scans.
+#include "engine.h"
+#include "parse.h"
+#include "pdf_reader.h"
+#include "sample.h"
+#include "scoring.h"
+
+#include <gtest/gtest.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <iostream>
+#include <memory>
+
+namespace korvel {
+namespace {
+
+using namespace extraction;
+using corpus::Score;
+
+constexpr std::uint32_t kSeed = 20260115;
+
+double share(int part, int whole) {
+    return whole == 0 ? 0 : 100.0 * part / whole;
+}
+
+// The text of the page inside a box, read back from the PDF's text layer.
+std::string text_in(const std::string& pdf, const Box& box) {
+    std::unique_ptr<poppler::document> doc(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    std::unique_ptr<poppler::page> page(doc->create_page(box.page));
+    const double k = 72.0 / 300.0;
+    // A point of slack: the box is in whole pixels.
+    const poppler::rectf rect(box.x * k - 1, box.y * k - 1, box.width * k + 2, box.height * k + 2);
+    const auto utf8 = page->text(rect).to_utf8();
+    std::string text(utf8.begin(), utf8.end());
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 32)
+            c = ' '; // line and page breaks
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+// Whether the text read in a value's box reads as that value.
+bool reads_as(const std::string& text, const FieldInfo& info, const std::string& value) {
+    switch (info.type) {
+    case DataType::Number:
+        for (size_t start = 0; start <= text.size(); ++start) {
+            auto a = parse_amount(text.substr(start));
+            if (a && amount_text(*a) == value)
+                return true;
+        }
+        return false;
+    case DataType::Date:
+        return parse_date(text) == value;
+    case DataType::VatId:
+        return find_vat_id(text) == value;
+    case DataType::String: {
+        std::string a, b;
+        for (char c : text)
+            if (c != ' ')
+                a += c;
+        for (char c : value)
+            if (c != ' ')
+                b += c;
+        return a.find(b) != std::string::npos;
+    }
+    }
+    return false;
+}
+
+TEST(Accuracy, TextPdfsMeetTheBar) {
+    Score score;
+    int boxes = 0, bad_boxes = 0;
+    std::string bad_box_example;
+    for (int i = 0; i < 48; ++i) {
+        const auto sample = corpus::make_sample(kSeed, i);
+        auto result = extract(sample.pdf, sample.name);
+        ASSERT_TRUE(result) << sample.name << ": " << result.failure->reason;
+        EXPECT_EQ(result.value->recognition_type, "text");
+        score.add(sample.name, sample.truth, *result.value);
+        for (const auto& f : result.value->fields)
+            for (const auto& v : f.values) {
+                if (!v.value || !v.box.located())
+                    continue;
+                ++boxes;
+                const auto text = text_in(sample.pdf, v.box);
+                if (!reads_as(text, field_info(f.key), *v.value)) {
+                    ++bad_boxes;
+                    bad_box_example = sample.name + " " + field_info(f.key).name +
+                                      ": box reads \"" + text + "\", value \"" + *v.value + "\"";
+                }
+            }
+    }
+    score.print(std::cout, "Text PDFs");
+    const auto h = score.headers();
+    EXPECT_GE(share(h.exact, h.total()), 98.0);
+    EXPECT_LE(share(h.wrong, h.total()), 1.0);
+    EXPECT_GE(share(score.vat_rows.exact, score.vat_rows.total()), 95.0);
+    EXPECT_GT(boxes, 0);
+    EXPECT_EQ(bad_boxes, 0) << bad_box_example;
+}
+
+TEST(Accuracy, ScansAt300DpiMeetTheBar) {
+    Score score;
+    for (int i = 0; i < 12; ++i) {
+        const auto sample = corpus::make_sample(kSeed + 1, i);
+        if (sample.style->long_invoice)
+            continue; // single pages here; long scans are benched
+        corpus::ScanOptions o;
+        o.angle_degrees = (i % 5 - 2) * 0.6;
+        o.noise = i % 2 ? 6 : 0;
+        o.jpeg_quality = 70 + i % 3 * 10;
+        auto result = extract(corpus::scan(sample.pdf, o), sample.name + ".jpg");
+        ASSERT_TRUE(result) << sample.name << ": " << result.failure->reason;
+        EXPECT_EQ(result.value->recognition_type, "ocr");
+        score.add(sample.name, sample.truth, *result.value);
+    }
+    score.print(std::cout, "Scans at 300 dpi");
+    const auto h = score.headers();
+    EXPECT_GE(share(h.exact, h.total()), 90.0);
+    EXPECT_LE(share(h.wrong, h.total()), 3.0);
+}
+
+} // namespace
+} // namespace korvel
