@@ -1,6 +1,6 @@
 import type { FeatureRoutes } from '../core/router/featureRoutes';
 
-const workspace = () => import('./workspace/DashboardPlaceholder.vue');
+const workspace = () => import('./workspace/Dashboard.vue');
 const placeholder = () => import('../core/components/PlaceholderPage.vue');
 
 export const routes: FeatureRoutes = {

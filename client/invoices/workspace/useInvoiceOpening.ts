@@ -1,0 +1,85 @@
+import { computed, ref, shallowRef } from 'vue';
+import { useRouter } from 'vue-router';
+import { AxiosError } from 'axios';
+import { logger } from '../../core/logger';
+import { meetsRole } from '../../core/permissions/roles';
+import { showSnackbarMessage } from '../../core/snackbar/useSnackbar';
+import { useAppStateStore } from '../../core/session/appStateStore';
+import { useUserStore } from '../../core/session/userStore';
+import { useUrlResourceHandler, type FetchedResource } from '../../core/deepLinks/useUrlResourceHandler';
+import { getBusinessUnit } from '../../core/organisation/organisationService';
+import { useInvoiceStore } from '../invoiceStore';
+import type { ReviewModel } from '../model/reviewModel';
+
+const refusalCode = (error: unknown) => (error instanceof AxiosError ? (error.response?.data as { code?: string } | undefined)?.code : undefined);
+const hasAnswerBody = (error: unknown) => error instanceof AxiosError && Boolean(error.response?.data);
+
+/**
+ * The document open in the workspace. Reviewers (at least `BU_USER`) hold its review lock while it
+ * is open and give it back before opening the next one or when they leave; read-only users never take it.
+ */
+export function useInvoiceOpening() {
+  const router = useRouter();
+  const invoiceStore = useInvoiceStore();
+  const userStore = useUserStore();
+  const appState = useAppStateStore();
+  const { setupResourceContext } = useUrlResourceHandler(router);
+
+  const openDocument = shallowRef<ReviewModel | null>(null);
+  const loading = ref(false);
+  const takesLock = computed(() => meetsRole(userStore.userRole, 'BU_USER'));
+
+  async function giveLockBack(): Promise<void> {
+    const open = openDocument.value;
+    if (!open || !takesLock.value) return;
+    try {
+      await invoiceStore.moveInvoiceToWR(open.invoice.aggregate_id);
+    } catch (error) {
+      logger.error({ error, invoice_id: open.invoice.aggregate_id }, 'Failed to move invoice back to waiting review');
+    }
+  }
+
+  async function fetchAndContext(id: string): Promise<FetchedResource<ReviewModel>> {
+    await giveLockBack();
+    loading.value = true;
+    openDocument.value = null;
+    try {
+      let model: ReviewModel;
+      try {
+        model = await invoiceStore.getInvoice(id, appState.selectedTenant?.aggregate_id, takesLock.value);
+      } catch (error) {
+        if (refusalCode(error) === 'INVOICE_ALREADY_IN_REVIEW') {
+          showSnackbarMessage('modules.dashboard.already_in_review', 'info', 4000, true);
+          await router.push({ name: 'Dashboard' });
+          return { resource: null, context: {} };
+        }
+        if (!hasAnswerBody(error)) {
+          await router.push({ name: 'Dashboard' });
+          return { resource: null, context: {} };
+        }
+        throw error;
+      }
+      const unit = await getBusinessUnit(model.invoice.business_unit_id);
+      return { resource: model, context: { tenantId: unit.tenant_id, businessUnit: unit } };
+    } finally {
+      loading.value = false;
+    }
+  }
+
+  async function open(): Promise<void> {
+    await setupResourceContext<ReviewModel>({
+      fetchAndContext,
+      handleResource: (_id, model) => {
+        openDocument.value = model;
+      },
+      errorMessagePath: 'modules.history.actions.invoice_does_not_exists',
+    });
+  }
+
+  /** The pane is emptied, e.g. after a confirm or a reject ended the lock. */
+  function close(): void {
+    openDocument.value = null;
+  }
+
+  return { openDocument, loading, takesLock, open, close, giveLockBack };
+}
