@@ -1,4 +1,4 @@
-import { getDocument, GlobalWorkerOptions, type PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
 import { buildSettings } from '../../core/config/settings';
 import { renderScale, type Size } from './previewGeometry';
 
@@ -11,7 +11,11 @@ export interface RenderedPage extends Size {
   canvas: HTMLCanvasElement;
 }
 
+// The renderer is large: it loads with the first document shown, not with the workspace.
+const renderer = () => import('pdfjs-dist/legacy/build/pdf.mjs');
+
 export async function openPdf(source: PdfSource): Promise<PdfDocument> {
+  const { getDocument, GlobalWorkerOptions } = await renderer();
   GlobalWorkerOptions.workerSrc = buildSettings.pdfWorker;
   if (typeof source === 'string') return getDocument({ url: source }).promise;
   // The renderer hands the bytes to its worker and detaches them: give it a copy so the caller's

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { boxesOnPage, fitPlacement, isDrawable, pageOfField, zoomPlacement, type PreviewField, type PreviewTextBlock } from './previewGeometry';
+import { boxesOnPage, fitPlacement, isDrawable, pageOfField, zoomPlacement, type PreviewField } from './previewGeometry';
+import type { TextBlock } from '../model/receivedInvoice';
 
 const a4 = { width: 2480, height: 3508 };
 const at = (x: number, y: number, width: number, height: number, page_number = 1) => ({ value: 'v', x, y, width, height, page_number });
@@ -62,7 +63,7 @@ describe('which boxes are drawn', () => {
     purchasing_order: { input_value: [at(100, 200, 300, 40), at(-1, -1, -1, -1, -1), at(100, 300, 300, 40, 2)] },
     currency: { input_value: [] },
   };
-  const blocks: PreviewTextBlock[] = [
+  const blocks: TextBlock[] = [
     { ...at(10, 20, 30, 40), value: '1.234,50', parsed_values: { number: 1234.5 } },
     { ...at(10, 20, 30, 40, 2), value: 'page two' },
   ];

@@ -1,3 +1,6 @@
+import type { FieldValue, TextBlock } from '../model/receivedInvoice';
+import type { ReviewField } from '../model/reviewLayouts';
+
 /**
  * Where the page image and its boxes sit on the preview's stage. Boxes arrive in the pixel space
  * of the page rendered at 300 dpi, which is exactly the image's own space, so they are placed on
@@ -22,29 +25,11 @@ export interface Placement extends Point {
   scale: number;
 }
 
-export interface LocatedBox {
-  x: number;
-  y: number;
-  width: number;
-  height: number;
-  page_number: number;
-}
-
-export interface PreviewFieldValue extends LocatedBox {
-  value: string | null;
-  displayValue?: string;
-}
+/** The part of a field value or text block that places it on a page. */
+export type LocatedBox = Pick<FieldValue, 'x' | 'y' | 'width' | 'height' | 'page_number'>;
 
 /** What the preview reads of a review field. */
-export interface PreviewField {
-  input_value: PreviewFieldValue[];
-  isHovered?: boolean;
-}
-
-export interface PreviewTextBlock extends LocatedBox {
-  value: string;
-  parsed_values?: { number?: number; vat_id?: string; date?: string };
-}
+export type PreviewField = Pick<ReviewField, 'input_value' | 'isHovered'>;
 
 export type BoxKind = 'field' | 'focused' | 'textBlock';
 
@@ -53,7 +38,7 @@ export interface BoxShape {
   id: string;
   kind: BoxKind;
   fieldKey: string | null;
-  source: PreviewFieldValue | PreviewTextBlock;
+  source: FieldValue | TextBlock;
   x: number;
   y: number;
   width: number;
@@ -92,7 +77,7 @@ const focusedStyle = { stroke: '#00ff00', strokeWidth: 5, grow: { width: 1.15, h
 /** The boxes of one page: invisible text blocks below, field values above them. */
 export function boxesOnPage(
   fields: Readonly<Record<string, PreviewField>> | null | undefined,
-  textBlocks: readonly PreviewTextBlock[] | null | undefined,
+  textBlocks: readonly TextBlock[] | null | undefined,
   page: number,
   image: Size,
   focusFieldKey: string | null | undefined,
