@@ -13,7 +13,8 @@ test.describe('reviewing a document beside its page', () => {
     await page.getByRole('option', { name: /Demo – e-SLOG v mapo/ }).click();
     const item = page.locator('[data-testid^="invoice-item-"]', { hasText: 'Dobavitelj 2025-0042.pdf' });
     await item.click();
-    const id = (await item.getAttribute('data-testid'))!.replace('invoice-item-', '');
+    await expect(page).toHaveURL(/\/dashboard\/[^/]+$/);
+    const id = decodeURIComponent(new URL(page.url()).pathname.split('/').at(-1)!);
 
     const area = page.getByTestId('pdf-viewer-area');
     await expect(area.locator('canvas')).toHaveCount(1, { timeout: 15_000 });
