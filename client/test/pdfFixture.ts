@@ -1,14 +1,17 @@
-/** A one-page text PDF with `lines` written on it, small enough to build in a test. */
-export function textPdf(lines: string[]): Uint8Array<ArrayBuffer> {
+/** A text PDF with one page per entry of `pages`, each page's lines written on it; small enough to build in a test. */
+export function textPdf(...pages: string[][]): Uint8Array<ArrayBuffer> {
   const escape = (text: string) => text.replace(/[\\()]/g, (c) => `\\${c}`);
-  const stream = ['BT /F1 12 Tf 72 770 Td 16 TL', ...lines.map((line) => `(${escape(line)}) '`), 'ET'].join('\n');
+  const pageIds = pages.map((_lines, index) => 4 + index * 2);
   const objects = [
     '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>',
+    `<< /Type /Pages /Kids [${pageIds.map((id) => `${id} 0 R`).join(' ')}] /Count ${pages.length} >>`,
     '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>',
-    `<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`,
   ];
+  for (const [index, lines] of pages.entries()) {
+    const stream = ['BT /F1 14 Tf 72 770 Td 20 TL', ...lines.map((line) => `(${escape(line)}) '`), 'ET'].join('\n');
+    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 3 0 R >> >> /Contents ${pageIds[index] + 1} 0 R >>`);
+    objects.push(`<< /Length ${stream.length} >>\nstream\n${stream}\nendstream`);
+  }
   let body = '%PDF-1.4\n';
   const offsets: number[] = [];
   objects.forEach((object, index) => {

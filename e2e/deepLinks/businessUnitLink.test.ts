@@ -13,11 +13,12 @@ async function unitsOf(user: string): Promise<Unit[]> {
 test.describe('a business unit opened from its address', () => {
   test('selects that unit, and an unknown id goes back to the list with its message', async ({ page }) => {
     const user = demoUser('bu.admin');
-    const [first, second] = await unitsOf(user.name);
+    const [, second] = await unitsOf(user.name);
     await page.goto('/login');
     await signInWithPassword(page, user.name, user.password);
     await expectSignedInAs(page, user.email);
-    await expect(page.getByTestId('dashboard-business-unit')).toHaveText(first.name);
+    // The workspace asks a user of several units to choose one.
+    await expect(page.getByTestId('business-unit-select').locator('input')).toHaveAttribute('placeholder', 'Izberite poslovno enoto');
 
     await page.goto(`/settings/business-units/${second.aggregate_id}`);
     await expect(page.getByTestId('selected-business-unit')).toHaveText(second.name);

@@ -20,7 +20,9 @@ test.describe('password sign-in', () => {
     await openInEnglish(page, '/login');
     await signInWithPassword(page, admin.name, admin.password);
     await expectSignedInAs(page, admin.email);
-    await expect(page.getByTestId('dashboard-business-unit')).not.toBeEmpty();
+    await page.getByTestId('business-unit-select').click();
+    await expect(page.getByRole('option').first()).toBeVisible();
+    await page.keyboard.press('Escape');
 
     await forgetRecordedRequests();
     await page.reload();
@@ -117,16 +119,16 @@ test.describe('the session', () => {
     await openInEnglish(page, '/login');
     await signInWithPassword(page, operator.name, operator.password);
     await expectSignedInAs(page, operator.email);
-    await expect(page.getByTestId('dashboard-tenant')).toHaveText('Demo d.o.o.');
+    await expect(page.getByTestId('tenant-selector')).toContainText('Demo d.o.o.');
 
     await forgetRecordedRequests();
     await page.getByTestId('tenant-selector').click();
     await page.getByRole('option', { name: 'Druga firma d.o.o.' }).click();
-    await expect(page.getByTestId('dashboard-tenant')).toHaveText('Druga firma d.o.o.');
+    await expect(page.getByTestId('tenant-selector')).toContainText('Druga firma d.o.o.');
     const units = (await recordedRequests()).filter((request) => request.path === '/api/business-units');
     expect(units).toHaveLength(1);
     expect(units[0]['X-Override-Tenant-Id']).toMatch(/^[0-9a-f-]{36}$/);
-    await expect(page.getByTestId('dashboard-business-unit')).not.toHaveText('');
+    await expect(page.getByTestId('business-unit-select')).toContainText('Druga firma – glavna');
   });
 
   test('no token reaches the log store or the crash-report intake', async ({ page }) => {

@@ -63,7 +63,12 @@ export async function signInWithPassword(page: Page, username: string, password:
 
 export async function expectSignedInAs(page: Page, email: string): Promise<void> {
   await expect(page).toHaveURL(/\/dashboard$/, { timeout: 15_000 });
-  await expect(page.getByTestId('dashboard-user')).toHaveText(email);
+  await expect(page.getByTestId('dashboard')).toBeVisible();
+  await page.getByTestId('account-menu').click();
+  const shownEmail = page.locator('.v-overlay__content').getByText(email, { exact: true });
+  await expect(shownEmail).toBeVisible();
+  await page.keyboard.press('Escape');
+  await expect(shownEmail).toBeHidden();
 }
 
 /** Signs out from the account menu of the working pages. */

@@ -1,0 +1,119 @@
+import { expect, test, type Browser, type Page } from '@playwright/test';
+import { demoUser, expectSignedInAs, openInEnglish, signInWithPassword } from '../support/demo';
+import { jpegScan, textPdfDocument, threePageTiff, type TestDocument } from '../support/documents';
+
+const unitName = 'Demo – e-SLOG v mapo';
+// The demo tenant works in Slovenian, and its language wins at start; messages are matched in both.
+const either = (sl: string, en: string) => new RegExp(`${sl}|${en}`);
+
+async function signedIn(browser: Browser, name: string): Promise<Page> {
+  const page = await (await browser.newContext({ viewport: { width: 1400, height: 900 } })).newPage();
+  const user = demoUser(name);
+  await openInEnglish(page, '/login');
+  await signInWithPassword(page, user.name, user.password);
+  await expectSignedInAs(page, user.email);
+  return page;
+}
+
+async function chooseUnit(page: Page): Promise<void> {
+  await page.getByTestId('business-unit-select').click();
+  await page.getByRole('option', { name: unitName }).click();
+}
+
+/** Drags `documents` from outside onto the window and drops them on the overlay it brings up. */
+async function dropOnWindow(page: Page, documents: TestDocument[]): Promise<void> {
+  const transfer = await page.evaluateHandle((files) => {
+    const data = new DataTransfer();
+    for (const file of files) {
+      const bytes = Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0));
+      data.items.add(new File([bytes], file.name, { type: file.mimeType }));
+    }
+    return data;
+  }, documents.map((document) => ({ name: document.name, mimeType: document.mimeType, base64: document.buffer.toString('base64') })));
+  await page.locator('body').dispatchEvent('dragenter', { dataTransfer: transfer });
+  const overlay = page.getByTestId('drop-overlay');
+  await expect(overlay).toBeVisible();
+  await overlay.dispatchEvent('drop', { dataTransfer: transfer });
+}
+
+async function itemNamed(page: Page, name: string) {
+  const item = page.locator('[data-list-item]', { hasText: name });
+  // Extraction runs in the background; the list shows the document once it waits for review.
+  await expect(async () => {
+    await page.getByTestId('refresh').click();
+    await expect(item).toBeVisible({ timeout: 2_000 });
+  }).toPass({ timeout: 90_000 });
+  return item;
+}
+
+test.describe('the invoice workspace', () => {
+  test.setTimeout(180_000);
+
+  test('takes a dropped text PDF, JPEG scan and 3-page TIFF and lists each once it is extracted', async ({ browser }) => {
+    const run = Date.now().toString(36);
+    const documents = [textPdfDocument(`racun-${run}.pdf`, `${run}-1`), jpegScan(`sken-${run}.jpg`, `${run}-2`), threePageTiff(`sken-${run}.tif`, `${run}-3`)];
+    const clerk = await signedIn(browser, 'bu.user');
+    await chooseUnit(clerk);
+    await dropOnWindow(clerk, documents);
+    await expect(clerk.getByTestId('drop-overlay')).toBeHidden();
+    for (const document of documents) {
+      await expect(clerk.getByText(either(`Dokument ${document.name} je uspešno naložen.`, `Document ${document.name} was successfully uploaded.`))).toBeVisible({ timeout: 60_000 });
+    }
+    for (const document of documents) await itemNamed(clerk, document.name);
+    await clerk.screenshot({ path: 'test-results/workspace-list.png' });
+  });
+
+  test('keeps a second reviewer off a held document, lets a read-only user read it, and gives the lock back', async ({ browser }) => {
+    const clerk = await signedIn(browser, 'bu.user');
+    await expect(clerk.getByTestId('select-invoice')).toBeVisible();
+    await chooseUnit(clerk);
+    const items = clerk.locator('[data-list-item]');
+    await expect(items.first()).toBeVisible();
+    const [firstName, secondName] = (await items.locator('.v-list-item-title').allTextContents()).map((name) => name.trim());
+    await clerk.screenshot({ path: 'test-results/workspace-empty.png' });
+
+    await items.filter({ hasText: firstName }).click();
+    await expect(clerk).toHaveURL(/\/dashboard\/[0-9a-f-]{36}$/);
+    const address = new URL(clerk.url()).pathname;
+    await expect(clerk.getByTestId('open-document-name')).toHaveText(firstName);
+    await expect(clerk.getByTestId('open-document-status')).toHaveText(either('V pregledu', 'In review'));
+    await expect(items.filter({ hasText: firstName })).toHaveCount(0);
+    await clerk.screenshot({ path: 'test-results/workspace-open.png' });
+
+    const second = await signedIn(browser, 'bu.admin');
+    await second.goto(address);
+    await expect(second.getByText(either('Račun je že v pregledu!', 'Invoice is already in review!'))).toBeVisible();
+    await expect(second).toHaveURL(/\/dashboard$/);
+    await expect(second.getByTestId('open-document')).toHaveCount(0);
+
+    const reader = await signedIn(browser, 'bu.readonly');
+    await reader.goto(address);
+    await expect(reader.getByTestId('open-document-name')).toHaveText(firstName);
+    await expect(reader).toHaveURL(new RegExp(`${address}$`));
+
+    // Opening another document gives the first lock back, so the second reviewer gets it now.
+    await items.filter({ hasText: secondName }).click();
+    await expect(clerk.getByTestId('open-document-name')).toHaveText(secondName);
+    await second.goto(address);
+    await expect(second.getByTestId('open-document-name')).toHaveText(firstName);
+    await expect(second.getByTestId('open-document-status')).toHaveText(either('V pregledu', 'In review'));
+  });
+
+  test('names refused files in their messages and sends nothing', async ({ browser }) => {
+    const clerk = await signedIn(browser, 'bu.user');
+    await chooseUnit(clerk);
+    const oversized = { name: 'prevelik.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(35 * 1024 * 1024 + 1, 0x20) };
+    const wordFile = { name: 'dopis.docx', mimeType: 'application/octet-stream', buffer: Buffer.from('PK') };
+    await dropOnWindow(clerk, [oversized, wordFile]);
+    await expect(clerk.getByText(either('Datoteka prevelik.pdf presega največjo dovoljeno velikost 35 MB.', 'File prevelik.pdf exceeds maximum size of 35 MB.'))).toBeVisible();
+    await expect(clerk.getByText(either('Vrsta datoteke ni podprta. Podprte vrste: jpg, jpeg, png, pdf, tif, tiff, bmp', 'File type not supported. Accepted types: jpg, jpeg, png, pdf, tif, tiff, bmp'))).toBeVisible();
+    await expect(clerk.getByTestId('upload-progress')).toHaveCount(0);
+  });
+
+  test('an address of a document that does not exist goes back to the workspace with its message', async ({ browser }) => {
+    const clerk = await signedIn(browser, 'bu.user');
+    await clerk.goto('/dashboard/00000000-0000-4000-8000-000000000000');
+    await expect(clerk.getByText(either('Račun ne obstaja.', 'Invoice does not exist.'))).toBeVisible();
+    await expect(clerk).toHaveURL(/\/dashboard$/);
+  });
+});
