@@ -6,6 +6,7 @@ import { readFileSync } from 'node:fs';
 import { readBuildSettings } from './build/settings.ts';
 import { withoutScreenSizeUtilities } from './build/screenSizeUtilities.ts';
 import { pdfWorker } from './build/pdfWorker.ts';
+import { contentSecurityPolicyPlugin } from './build/contentSecurityPolicy.ts';
 
 // The desktop host's web engine is Chromium 102: the syntax target keeps the output parseable
 // there and the modern polyfills add the few newer built-ins the libraries call.
@@ -22,6 +23,7 @@ export default defineConfig(({ mode }) => {
       vue(),
       vuetify({ autoImport: true }),
       legacy({ targets: hostEngineTargets, modernTargets: hostEngineTargets, modernPolyfills: true, renderLegacyChunks: false }),
+      contentSecurityPolicyPlugin(settings),
     ],
     define: {
       __KORVEL_VERSION__: JSON.stringify(version),

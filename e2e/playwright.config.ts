@@ -1,4 +1,5 @@
 import { defineConfig } from '@playwright/test';
+import { serviceLogFile } from './support/serviceLog';
 
 import { serviceOrigin, servicePort, webOrigin, webPort } from './support/localSettings';
 
@@ -29,8 +30,9 @@ export default defineConfig({
   webServer: [
     {
       // A fresh in-memory organisation for every run, with the endpoints tests read back from.
+      // Its log is kept as well, for the tests that check what reaches it.
       command:
-        `../build/service/korvel-service --config ../config/local.json --port ${servicePort} --memory --test-endpoints --demo-file ../config/demo-organisation.json`,
+        `../build/service/korvel-service --config ../config/local.json --port ${servicePort} --memory --test-endpoints --demo-file ../config/demo-organisation.json 2>&1 | tee ${serviceLogFile}`,
       url: `${serviceOrigin}/__test__/requests`,
       reuseExistingServer: false,
       timeout: 30_000,

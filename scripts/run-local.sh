@@ -11,6 +11,7 @@ mkdir -p "$data_dir"
 build/service/korvel-service --config "$config" --port "$(setting localService.port)" \
   --data-dir "$data_dir" --demo-file "$(setting localService.demoFile)" &
 service_pid=$!
+echo "Mailed confirmation codes and temporary passwords arrive as files in $data_dir/mailbox."
 trap 'kill $service_pid 2>/dev/null; wait 2>/dev/null' EXIT INT TERM
 
 if [ -n "${DISPLAY:-}" ] && [ -x build/host/korvel ]; then

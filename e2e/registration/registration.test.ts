@@ -23,7 +23,7 @@ async function signUpThroughService(email: string): Promise<string> {
   const answer = await fetch(`${serviceOrigin}/api/users/sign-up`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ vat_id: 'SI12345678', email, password, locale: 'en' }),
+    body: JSON.stringify({ vat_id: 'SI12345679', email, password, locale: 'en' }),
   });
   expect(answer.status).toBe(201);
   return ((await answer.json()) as { aggregate_id: string }).aggregate_id;
@@ -33,7 +33,7 @@ async function fillRegistration(page: Page, email: string, tickTerms: boolean): 
   await openInEnglish(page, '/login');
   await page.getByRole('tab', { name: 'Register' }).click();
   const form = page.getByTestId('registration-form');
-  await form.getByLabel('VAT id').fill('SI12345678');
+  await form.getByLabel('VAT id').fill('SI12345679');
   await form.getByLabel('Email').fill(email);
   await form.getByRole('textbox', { name: 'Password', exact: true }).fill(password);
   await form.getByRole('textbox', { name: 'Confirm password' }).fill(password);
@@ -60,7 +60,7 @@ test.describe('registration', () => {
   test('shows the company from the register under the VAT number', async ({ page }) => {
     await openInEnglish(page, '/login');
     await page.getByRole('tab', { name: 'Register' }).click();
-    await page.getByLabel('VAT id').fill('SI12345678');
+    await page.getByLabel('VAT id').fill('SI12345679');
     await page.getByLabel('Email').focus();
     await expect(page.getByText('Demo d.o.o., Slovenska cesta 1')).toBeVisible();
   });

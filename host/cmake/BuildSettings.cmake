@@ -15,6 +15,19 @@ string(JSON KORVEL_LOCAL_SERVICE_PORT ERROR_VARIABLE _korvel_no_local_service GE
 if(_korvel_no_local_service)
     set(KORVEL_LOCAL_SERVICE_PORT 0)
 endif()
+string(JSON KORVEL_SERVICE_ORIGIN GET "${_korvel_settings}" serviceApiOrigin)
+# Optional: where the service's export-file addresses point when not at the service itself.
+set(KORVEL_FILE_ORIGINS "")
+string(JSON _korvel_file_origin_count ERROR_VARIABLE _korvel_no_file_origins
+       LENGTH "${_korvel_settings}" fileOrigins)
+if(NOT _korvel_no_file_origins AND _korvel_file_origin_count GREATER 0)
+    math(EXPR _korvel_last "${_korvel_file_origin_count} - 1")
+    foreach(_korvel_index RANGE ${_korvel_last})
+        string(JSON _korvel_origin GET "${_korvel_settings}" fileOrigins ${_korvel_index})
+        string(APPEND KORVEL_FILE_ORIGINS " ${_korvel_origin}")
+    endforeach()
+    string(STRIP "${KORVEL_FILE_ORIGINS}" KORVEL_FILE_ORIGINS)
+endif()
 
 # Without a configured key (the local profile) the build makes its own key pair, so the
 # local update feed can be signed while no secret key ever enters the repository.
@@ -42,8 +55,9 @@ if(KORVEL_PUBLIC_KEY STREQUAL "")
 endif()
 
 # Writes a source file that defines the settings compiled into one executable.
-function(korvel_settings_source out manifest_url)
+function(korvel_settings_source out manifest_url service_origin)
     set(KORVEL_SETTINGS_MANIFEST_URL "${manifest_url}")
+    set(KORVEL_SETTINGS_SERVICE_ORIGIN "${service_origin}")
     configure_file("${PROJECT_SOURCE_DIR}/cmake/CompiledSettings.cpp.in" "${out}" @ONLY)
 endfunction()
 message(STATUS "Korvel profile ${KORVEL_PROFILE}, manifest ${KORVEL_MANIFEST_URL}")

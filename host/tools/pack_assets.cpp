@@ -93,6 +93,16 @@ std::string inlineStylesheets(const std::string& html, const fs::path& root) {
     return out;
 }
 
+// The page runs with the user's rights through the bridge, so a host is only built around an
+// entry page that states which scripts and addresses it may use. The scheme handler cannot
+// send headers in this Qt version, so the policy travels in the page, ahead of every script.
+bool carriesContentSecurityPolicy(const std::string& html) {
+    static const std::regex policy(
+        R"re(^\s*<!doctype html>\s*<html[^>]*>\s*<head>\s*<meta http-equiv="Content-Security-Policy" content="[^"]*script-src 'self'[;"])re",
+        std::regex::icase);
+    return std::regex_search(html, policy);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +125,12 @@ int main(int argc, char** argv) {
         << "#include \"AssetTable.h\"\n\nnamespace {\n\n";
     for (std::size_t i = 0; i < files.size(); ++i) {
         auto raw = readAll(files[i]);
+        if (files[i] == root / "index.html" && !carriesContentSecurityPolicy(textOf(raw))) {
+            std::cerr << files[i].string()
+                      << ": the entry page must begin its head with a content security policy"
+                         " whose script-src is 'self'\n";
+            return 1;
+        }
         if (files[i].extension() == ".html") {
             const std::string html = inlineStylesheets(textOf(raw), root);
             raw.assign(html.begin(), html.end());

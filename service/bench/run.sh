@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Load on loopback: requests per second and p50/p99 latency of GET tenant/me and of a key-set
-# page of a 10000-record list. Usage: service/bench/run.sh <build dir of the service>
+# page of a 10000-record list, alone and while a background writer commits 200 records a second;
+# received invoices: submissions, time to review, memory of a 35 MiB submission, and pages of
+# lists over 100 000 invoices.
+# Usage: service/bench/run.sh <build dir of the service>
 set -euo pipefail
 build_dir="$(cd "$1" && pwd)"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -13,7 +16,8 @@ data_dir="$(mktemp -d "$base/korvel-bench.XXXXXX")"
 log="$data_dir/service.out"
 "$build_dir/korvel-service" --config "$config" --port 0 --data-dir "$data_dir" >"$log" 2>/dev/null &
 pid=$!
-trap 'kill $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$data_dir"' EXIT
+writer=""
+trap 'kill $writer $pid 2>/dev/null; wait $pid 2>/dev/null; rm -rf "$data_dir"' EXIT
 for _ in $(seq 100); do grep -q 'listening on' "$log" && break; sleep 0.1; done
 origin="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
 
@@ -27,9 +31,32 @@ measure() {
     rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
     p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
     p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
-    printf '%-48s %10s req/s   p50 %8s   p99 %8s\n' "$name" "$rps" "$p50" "$p99"
+    printf '%-58s %10s req/s   p50 %8s   p99 %8s\n' "$name" "$rps" "$p50" "$p99"
 }
 
-echo "korvel-service on loopback, 2 threads x 16 connections, 10 s each"
-measure "GET tenant/me" "$origin/api/tenant/me"
-measure "GET business-units (10000 records, page of 50)" "$origin/api/business-units?limit=50&start_key=$start_key"
+both() {
+    local while="$1"
+    measure "GET tenant/me$while" "$origin/api/tenant/me"
+    measure "GET business-units, page of 50 of 10000$while" \
+        "$origin/api/business-units?limit=50&start_key=$start_key"
+}
+
+echo "korvel-service on loopback, wrk 2 threads x 16 connections, 10 s each"
+both ""
+python3 "$here/writer.py" "$origin" "$token" 200 >"$data_dir/writer.out" &
+writer=$!
+both ", writer 200/s"
+kill "$writer"
+wait "$writer" || { echo "the background writer failed" >&2; exit 1; }
+read -r written seconds <"$data_dir/writer.out"
+writer=""
+awk -v n="$written" -v s="$seconds" \
+    'BEGIN { printf "background writer: %d records in %s s = %.0f records/s\n", n, s, n / s }'
+echo "goals: tenant/me p99 <= 5 ms at >= 5000 req/s; page of 50 p99 <= 10 ms; both with the writer"
+
+echo "received invoices"
+python3 "$here/documents.py" submit "$origin" "$token" "$pid"
+unit="$(python3 "$here/documents.py" seed "$origin" "$token" "$data_dir" 100000)"
+measure "GET waiting-review (100000 invoices, page of 30)" "$origin/api/business-units/$unit/waiting-review?limit=30"
+measure "GET received-invoices history (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&business_unit_id=$unit"
+measure "GET received-invoices by file name (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&file_name=seeded-99"

@@ -36,6 +36,10 @@ int main(int argc, char** argv) {
         korvel::app::App app(options);
         const int port = app.bind();
         std::cout << "korvel-service listening on http://127.0.0.1:" << port << std::endl;
+        if (options.mailbox_dir) {
+            std::cout << "Mail (confirmation codes, temporary passwords) is written to "
+                      << options.mailbox_dir->string() << std::endl;
+        }
         if (std::filesystem::exists(options.demo_file)) {
             std::cout << korvel::app::demo_sign_in_help(options.demo_file) << std::flush;
         }

@@ -159,4 +159,21 @@ TEST_F(HostedSignInTest, JwksPublishesTheSigningKey) {
     EXPECT_EQ(header["kid"], key["kid"]);
 }
 
+// The company sign-in page shares the password throttle of the JSON sign-in (per name as typed).
+TEST_F(HostedSignInTest, RepeatedWrongPasswordsAreSlowedDown) {
+    const std::string email = "bu.readonly@demo.korvel.example";
+    const std::string request_id = open_page();
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NE(submit(request_id, "st4te", email, "Wrong!Pass123").text.find(
+                      "Incorrect e-mail or password."),
+                  std::string::npos);
+    }
+    const auto throttled =
+        submit(request_id, "st4te", email, TestServer::demo_password("bu.readonly"));
+    EXPECT_EQ(throttled.status, 401);
+    EXPECT_NE(throttled.text.find("Too many attempts"), std::string::npos);
+    EXPECT_FALSE(server->sign_in(email, TestServer::demo_password("bu.readonly"))
+                     .contains("AuthenticationResult"));
+}
+
 } // namespace

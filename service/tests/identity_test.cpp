@@ -163,7 +163,7 @@ TEST_F(IdentityTest, PasswordResetWithCodeAndAttemptLimit) {
 
 TEST_F(IdentityTest, SignUpConfirmationAndResend) {
     const auto signed_up = server->api("POST", "users/sign-up", "",
-                                       json{{"vat_id", "SI11223344"},
+                                       json{{"vat_id", "SI11223359"},
                                             {"email", "owner@new.example"},
                                             {"password", "Owner!Pass123"},
                                             {"locale", "en"}});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using korvel::testing::TestServer;
 using nlohmann::json;
 
@@ -54,7 +56,13 @@ TEST_F(OrganisationTest, BusinessUnitsFollowAuthorizedUnits) {
     EXPECT_EQ(units("tenant.admin").size(), 3u);
     EXPECT_EQ(units("bu.admin").size(), 2u);
     ASSERT_EQ(units("bu.user").size(), 1u);
-    EXPECT_EQ(units("bu.user")[0]["number_invoices_waiting_review"], 0);
+    // The count is that of the unit's review list (the demo documents at first start).
+    server->app().services().received_invoices->wait_until_processed();
+    const json unit = units("bu.user")[0];
+    const auto listed = server->api("GET", "business-units/" + unit["aggregate_id"].get<std::string>() +
+                                               "/waiting-review?limit=1000", tokens["bu.user"]).body;
+    EXPECT_EQ(unit["number_invoices_waiting_review"], listed["results"].size());
+    EXPECT_GT(listed["results"].size(), 0u);
     const std::string infor = unit_named("tenant.admin", "Demo – Infor");
     EXPECT_EQ(server->api("GET", "business-units/" + infor, tokens["bu.user"]).status, 404);
     EXPECT_EQ(server->api("GET", "business-units/" + infor, tokens["tenant.admin"]).status, 200);
@@ -134,6 +142,39 @@ TEST_F(OrganisationTest, OneTenantCannotReachAnother) {
         server->api("GET", "business-units", tokens["operator"], std::nullopt, override_header);
     ASSERT_EQ(as_operator.status, 200);
     EXPECT_EQ(as_operator.body["results"][0]["tenant_id"], other_tenant);
+}
+
+// Deep links: an operator opens a record of another tenant by its id alone and learns the tenant
+// to switch to; changing it still needs the tenant override.
+TEST_F(OrganisationTest, OperatorOpensAnotherTenantsRecordsById) {
+    const std::string other_tenant =
+        server->api("GET", "tenant/me", tokens["second.admin"]).body["aggregate_id"];
+    const std::string other_unit = units("second.admin")[0]["aggregate_id"];
+    const std::string other_user =
+        server->api("GET", "users", tokens["second.admin"]).body["results"][0]["aggregate_id"];
+    struct Case {
+        const char* method;
+        std::string path;
+        std::optional<json> body;
+        int status;
+    };
+    const Case cases[] = {
+        {"GET", "tenant/" + other_tenant, std::nullopt, 200},
+        {"GET", "business-units/" + other_unit, std::nullopt, 200},
+        {"GET", "users/" + other_user + "/", std::nullopt, 200},
+        {"PATCH", "business-units/" + other_unit, json{{"name", "Taken over"}}, 404},
+        {"PATCH", "users/" + other_user + "/", json{{"role", "BU_USER"}}, 404},
+        {"GET", "business-units/00000000-0000-4000-8000-000000000000", std::nullopt, 404},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        const auto answer = server->api(c.method, c.path, tokens["operator"], c.body);
+        EXPECT_EQ(answer.status, c.status);
+        if (c.status == 200 && c.path.rfind("tenant/", 0) != 0) {
+            EXPECT_EQ(answer.body["tenant_id"], other_tenant);
+        }
+    }
+    EXPECT_EQ(units("second.admin")[0]["name"], "Druga firma – glavna");
 }
 
 TEST_F(OrganisationTest, BusinessUnitLifecycle) {
@@ -216,7 +257,7 @@ TEST_F(OrganisationTest, MinimaxStandIn) {
                   ->api("GET", "business-units/" + minimax_unit + "/list-minimax-suppliers",
                         tokens["bu.admin"])
                   .body["results"][0]["TaxNumber"],
-              "SI11223344");
+              "SI11223359");
     const auto supplier = server->api(
         "POST", "business-units/" + minimax_unit + "/create-minimax-supplier", tokens["bu.admin"],
         json{{"name", "Nov d.o.o."},
@@ -350,6 +391,53 @@ TEST_F(OrganisationTest, UserAdministration) {
     EXPECT_EQ(server->api("GET", "users/" + id + "/", tokens["tenant.admin"]).status, 404);
 }
 
+// A tenant nobody can administer could only be mended by an operator.
+TEST_F(OrganisationTest, ATenantKeepsAnActiveAdministrator) {
+    const std::string other_tenant =
+        server->api("GET", "tenant/me", tokens["second.admin"]).body["aggregate_id"];
+    const httplib::Headers as_other = {{"X-Override-Tenant-Id", other_tenant}};
+    const auto users = server->api("GET", "users", tokens["operator"], std::nullopt, as_other);
+    std::string admin_id;
+    for (const auto& user : users.body["results"]) {
+        if (user["name"] == "second.admin") {
+            admin_id = user["aggregate_id"];
+        }
+    }
+    ASSERT_FALSE(admin_id.empty());
+    const auto extra = server->api("POST", "users", tokens["operator"],
+                                   json{{"name", "second.deputy"},
+                                        {"email", "deputy@druga.korvel.example"},
+                                        {"role", "TENANT_ADMIN"}},
+                                   as_other);
+    ASSERT_EQ(extra.status, 201);
+    const std::string deputy = extra.body["aggregate_id"];
+    struct Case {
+        const char* what;
+        const char* method;
+        std::string path;
+        std::optional<json> body;
+        int status;
+    };
+    const Case cases[] = {
+        // While the deputy is there, the tenant may lose one of its two administrators.
+        {"demote one of two", "PATCH", "users/" + deputy + "/", json{{"role", "BU_ADMIN"}}, 200},
+        {"disable the last", "PATCH", "users/" + admin_id + "/status/", json{{"active", false}}, 409},
+        {"delete the last", "DELETE", "users/" + admin_id + "/", std::nullopt, 409},
+        {"demote the last", "PATCH", "users/" + admin_id + "/", json{{"role", "BU_USER"}}, 409},
+        {"promote the deputy again", "PATCH", "users/" + deputy + "/", json{{"role", "TENANT_ADMIN"}},
+         200},
+        {"disable one of two", "PATCH", "users/" + deputy + "/status/", json{{"active", false}}, 204},
+        {"a disabled one does not count", "DELETE", "users/" + admin_id + "/", std::nullopt, 409},
+        {"delete the disabled one", "DELETE", "users/" + deputy + "/", std::nullopt, 204},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(server->api(c.method, c.path, tokens["operator"], c.body, as_other).status,
+                  c.status);
+    }
+    EXPECT_EQ(server->api("GET", "tenant/me", tokens["second.admin"]).status, 200);
+}
+
 TEST_F(OrganisationTest, KeySetPaging) {
     std::vector<std::string> seen;
     std::optional<std::string> cursor;
@@ -379,12 +467,50 @@ TEST_F(OrganisationTest, PublicCalls) {
               "KorvelCompanySSO");
     EXPECT_EQ(server->api("GET", "tenant/provider-login?email=someone%40gmail.example").status,
               403);
-    const auto vat = server->api("GET", "users/validate-vat-id?vat_id=12345678&country_code=SI");
+    const auto vat = server->api("GET", "users/validate-vat-id?vat_id=12345679&country_code=SI");
     EXPECT_EQ(vat.body["is_valid"], true);
     EXPECT_EQ(vat.body["city"], "Ljubljana");
     EXPECT_EQ(server->api("GET", "users/validate-vat-id?vat_id=99999999&country_code=SI")
                   .body["is_valid"],
               false);
+}
+
+// The demo must show the real validation path, so its made-up Slovenian numbers carry a correct
+// mod-11 check digit (weights 8 to 2; a remainder giving 10 means 0, giving 11 is no number).
+TEST(DemoOrganisation, SlovenianVatNumbersCarryAValidCheckDigit) {
+    auto valid = [](std::string digits) {
+        if (digits.rfind("SI", 0) == 0) {
+            digits = digits.substr(2);
+        }
+        if (digits.size() != 8 || digits.find_first_not_of("0123456789") != std::string::npos ||
+            digits[0] == '0') {
+            return false;
+        }
+        int sum = 0;
+        for (int i = 0; i < 7; ++i) {
+            sum += (digits[i] - '0') * (8 - i);
+        }
+        const int check = 11 - sum % 11;
+        return check != 11 && (check == 10 ? 0 : check) == digits[7] - '0';
+    };
+    ASSERT_FALSE(valid("SI12345678"));
+    std::ifstream in(KORVEL_DEMO_FILE);
+    const json demo = json::parse(in);
+    std::vector<std::string> numbers;
+    for (const auto& company : demo["company_register"]) {
+        numbers.push_back(company["vat_id"]);
+    }
+    for (const auto& tenant : demo["tenants"]) {
+        numbers.push_back(tenant["vat_id"]);
+        for (const auto& unit : tenant["business_units"]) {
+            if (unit.contains("vat_id")) {
+                numbers.push_back(unit["vat_id"]);
+            }
+        }
+    }
+    for (const auto& number : numbers) {
+        EXPECT_TRUE(valid(number)) << number;
+    }
 }
 
 } // namespace

@@ -599,3 +599,26 @@ TEST_F(ReceivedInvoiceTest, TheDemoOrganisationStartsWithDocumentsWaitingForRevi
     }
     EXPECT_EQ(by_name["Elektro marec.pdf"]["source"]["type"], "EMAIL");
 }
+
+TEST_F(ReceivedInvoiceTest, ABatchDocumentIsSplitIntoRecordsThatCoverItsPages) {
+    const std::size_t before = tenant_invoice_count();
+    const std::string pdf = fixtures::text_pdf({"Batch page one", "Batch page two"});
+    const auto wrong_field = server->api("POST", "v1/batch/process-document", tokens["bu.user"],
+                                         json{{"base64file", base64(pdf)}, {"business_unit_id", units["eslog"]}});
+    EXPECT_EQ(wrong_field.status, 400);
+    const auto answer = server->api("POST", "v1/batch/process-document", tokens["bu.user"],
+                                    json{{"file", base64(pdf)}, {"file_name", "batch.pdf"}, {"business_unit_id", units["eslog"]}});
+    ASSERT_EQ(answer.status, 201) << answer.text;
+    settle();
+    // However the engine cuts it, every page ends in exactly one record waiting for review.
+    const auto listed = server->api("GET", "received-invoices?limit=1000&file_name=batch.pdf", tokens["tenant.admin"]).body;
+    int pages = 0;
+    for (const auto& invoice : listed["results"]) {
+        const json full = record(invoice["aggregate_id"]);
+        EXPECT_EQ(full["status"], "WAITING_REVIEW");
+        pages += pdf_pages(fetch(full["file"]).text);
+    }
+    EXPECT_GE(listed["results"].size(), 1u);
+    EXPECT_EQ(pages, 2);
+    EXPECT_EQ(tenant_invoice_count(), before + listed["results"].size());
+}

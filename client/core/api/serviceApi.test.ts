@@ -17,7 +17,7 @@ describe('which requests carry the session', () => {
   ])('%s sent while signed in carries a token: %s', async (path, identified) => {
     await signInAs('tenant.admin');
     await forgetRecordedRequests();
-    await serviceApi.get(path, { params: { vat_id: '12345678', country_code: 'SI', email: 'a@b.si' } }).catch(() => undefined);
+    await serviceApi.get(path, { params: { vat_id: '12345679', country_code: 'SI', email: 'a@b.si' } }).catch(() => undefined);
     const [request] = await recordedRequests();
     expect(request.authorization).toBe(identified);
     expect(request['X-Application-Platform']).toBe(identified ? 'web' : null);

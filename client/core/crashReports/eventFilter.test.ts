@@ -1,7 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { AxiosError, AxiosHeaders, type InternalAxiosRequestConfig } from 'axios';
 import type { ErrorEvent } from '@sentry/vue';
-import { shapeHttpEvent } from './eventFilter';
+import { createCrashReportFilter, scrubBreadcrumb, shapeHttpEvent } from './eventFilter';
+import { buildSettings } from '../config/settings';
+import { createLogger } from '../logger/logger';
+import { LogStore } from '../logger/logStore';
 
 function httpFailure(status: number | null, data?: unknown, config: Partial<InternalAxiosRequestConfig> = {}) {
   const request = { url: 'received-invoices/42/confirm', method: 'post', data: '{"password":"p4ss","note":"x"}', headers: new AxiosHeaders(), ...config };
@@ -43,5 +46,33 @@ describe('crash reports of failed service calls', () => {
     const original = event();
     expect(shapeHttpEvent(original, { originalException: httpFailure(null) })).toBe(original);
     expect(shapeHttpEvent(original, { originalException: new TypeError('x') })).toEqual(event());
+  });
+
+  it.each([
+    ['the user pool', { url: buildSettings.identity.userPoolEndpoint, headers: AxiosHeaders.from({ 'X-Amz-Target': 'AWSCognitoIdentityProviderService.InitiateAuth' }) }],
+    ['the token endpoint', { url: `${buildSettings.identity.hostedDomain}/oauth2/token` }],
+  ])('keeps the bodies and headers of a call of %s out of the report', (_, config) => {
+    const answer = { AccessToken: 'at-1', message: 'x' };
+    const shaped = shapeHttpEvent(event(), { originalException: httpFailure(500, answer, config) });
+    expect(shaped?.contexts?.http).toEqual({ request: { url: config.url, method: 'post', data: undefined }, response: { status: 500, statusText: 'Status text' } });
+  });
+});
+
+describe('what a crash report carries', () => {
+  it('has no secret and no address query anywhere, breadcrumbs included', () => {
+    const filter = createCrashReportFilter(createLogger(new LogStore(null)));
+    const sent = filter(
+      {
+        ...event(),
+        request: { url: 'korvel://app/login?code=645321', headers: { Referer: 'korvel://app/reset?confirmation_code=918273' } },
+        extra: { form: { user: { password: 'p4ss' } } },
+        breadcrumbs: [{ category: 'fetch', data: { url: 'http://127.0.0.1:8750/oauth2/token?code=645321', method: 'POST' } }],
+      },
+      { originalException: new Error('x') },
+    );
+    const crumb = scrubBreadcrumb({ category: 'navigation', data: { from: '/login?code=645321', to: '/dashboard' } });
+    const text = JSON.stringify([sent, crumb]);
+    for (const secret of ['645321', '918273', 'p4ss']) expect(text).not.toContain(secret);
+    expect(sent?.request?.url).toBe('korvel://app/login');
   });
 });

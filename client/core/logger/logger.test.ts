@@ -58,14 +58,29 @@ describe('writing records', () => {
     expect(JSON.parse(entry.extra)).toMatchObject({ name: 'upload', file: 'a.pdf', level: 60 });
   });
 
-  it('masks secrets and keeps the message of errors', async () => {
+  it('masks secrets at every depth, cuts address queries and keeps the message of errors', async () => {
     const store = await openStore();
     const logger = createLogger(store);
-    logger.error({ idToken: 'eyJhbGciOi.secret.sig', error: new Error('boom') }, 'failed');
+    logger.child({ Session: 'sess-1' }).error(
+      {
+        idToken: 'eyJhbGciOi.secret.sig',
+        error: new Error('boom'),
+        request: { body: { Password: 'p4ss', ConfirmationCode: '918273' } },
+        url: 'korvel://app/login?code=645321',
+      },
+      'Redirected to http://127.0.0.1:8750/cb?code=645321',
+    );
     await store.persistent.settled();
     const [entry] = await logger.getLogs();
-    expect(entry.extra).not.toContain('eyJhbGciOi');
-    expect(JSON.parse(entry.extra).error).toMatchObject({ type: 'Error', message: 'boom' });
+    for (const secret of ['eyJhbGciOi', 'sess-1', 'p4ss', '918273', '645321']) {
+      expect(entry.extra).not.toContain(secret);
+      expect(entry.message).not.toContain(secret);
+    }
+    expect(JSON.parse(entry.extra)).toMatchObject({
+      error: { type: 'Error', message: 'boom' },
+      url: 'korvel://app/login',
+      msg: 'Redirected to http://127.0.0.1:8750/cb',
+    });
   });
 
   it('prints only when console output is on, on the console channel of the level', async () => {

@@ -2,7 +2,7 @@ import { platformWordOrWeb } from '../platform/environment';
 import { isLevelName, levelNameOf, levelNumbers, type LevelName } from './levels';
 import { createLogEntry, type LogFilter, type LogRecord, type StoredLogEntry } from './logEntry';
 import { LogStore } from './logStore';
-import { isSecretField } from '../privacy/secretFields';
+import { maskSecrets, withoutAddressQueries } from '../privacy/secretFields';
 
 export type LogFields = Record<string, unknown>;
 
@@ -45,11 +45,11 @@ export function createLogger(store: LogStore): Logger {
     const record: LogRecord = {
       level: levelNumbers[level],
       time: Date.now(),
-      ...(msg === undefined ? {} : { msg }),
+      ...(msg === undefined ? {} : { msg: withoutAddressQueries(msg) }),
       platform: platformWordOrWeb(),
       app: 'korvel-ui',
-      ...prepareFields(bound),
-      ...prepareFields(fields ?? {}),
+      ...maskSecrets(bound),
+      ...maskSecrets(fields ?? {}),
     };
     store.add(createLogEntry(record));
     if (settings.console) printRecord(record);
@@ -86,17 +86,6 @@ export function createLogger(store: LogStore): Logger {
 
   const root = build({});
   return root;
-}
-
-/** Errors do not survive JSON as they are; secrets must not survive at all. */
-function prepareFields(fields: LogFields): LogFields {
-  const prepared: LogFields = {};
-  for (const [key, value] of Object.entries(fields)) {
-    if (isSecretField(key) && value !== undefined && value !== null && value !== '') prepared[key] = '[redacted]';
-    else if (value instanceof Error) prepared[key] = { type: value.name, message: value.message, stack: value.stack };
-    else prepared[key] = value;
-  }
-  return prepared;
 }
 
 function printRecord(record: LogRecord): void {

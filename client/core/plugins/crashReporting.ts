@@ -1,7 +1,7 @@
 import type { App } from 'vue';
 import { buildSettings } from '../config/settings';
 import { loadCrashReporter } from '../crashReports/crashReporter';
-import { createCrashReportFilter } from '../crashReports/eventFilter';
+import { createCrashReportFilter, scrubBreadcrumb, scrubTransaction } from '../crashReports/eventFilter';
 import { attachStoreStates } from '../crashReports/storeState';
 import type { Logger } from '../logger';
 
@@ -19,6 +19,8 @@ export function startCrashReporting(app: App, logger: Logger, firstPageShown: Pr
       attachStacktrace: true,
       integrations: [sentry.browserTracingIntegration()],
       beforeSend: createCrashReportFilter(logger),
+      beforeBreadcrumb: scrubBreadcrumb,
+      beforeSendTransaction: scrubTransaction,
     });
     attachStoreStates(sentry);
   }).catch((error: unknown) => logger.error({ error }, 'Crash reporting could not start'));

@@ -13,14 +13,14 @@ describe('VAT number check against the local service', () => {
   // The register answers "not found" to any number it does not know, so a number that ends with no
   // message at all was never sent.
   it.each([
-    ['12345678', 'Demo d.o.o.', '', 'Demo d.o.o., Slovenska cesta 1'],
-    ['si87654321', 'Druga firma d.o.o.', '', 'Druga firma d.o.o., Glavni trg 5'],
+    ['12345679', 'Demo d.o.o.', '', 'Demo d.o.o., Slovenska cesta 1'],
+    ['si87654326', 'Druga firma d.o.o.', '', 'Druga firma d.o.o., Glavni trg 5'],
     ['SI99999999', undefined, 'VAT id was not found in the register.', ''],
     ['HR12345678901', undefined, '', ''],
     ['1234567', undefined, '', ''],
     ['SI123456789', undefined, '', ''],
     ['12345', undefined, 'VAT id is invalid.', ''],
-    ['SI 12345678', undefined, 'VAT id is invalid.', ''],
+    ['SI 12345679', undefined, 'VAT id is invalid.', ''],
   ])('%s gives company %j, warning %j and information %j', async (vatId, companyName, warning, info) => {
     const check = useVatValidation();
     const company = await check.vatValidation(vatId);
@@ -32,7 +32,7 @@ describe('VAT number check against the local service', () => {
 
   it('returns the registered company for the form to fill in, busy while the service answers', async () => {
     const check = useVatValidation();
-    const pending = check.vatValidation('SI11223344');
+    const pending = check.vatValidation('SI11223359');
     expect(check.validatingVat.value).toBe(true);
     expect(await pending).toEqual({
       company_name: 'Dobavitelj d.o.o.',
@@ -51,7 +51,7 @@ describe('VAT number check against the local service', () => {
     await check.vatValidation('');
     expect(check.vatIdWarning.value).toBe('');
 
-    await check.vatValidation('12345678');
+    await check.vatValidation('12345679');
     expect(check.vatInfo.value).not.toBe('');
     expect(await check.vatValidation(null)).toBeUndefined();
     expect(check.vatInfo.value).toBe('');
@@ -59,7 +59,7 @@ describe('VAT number check against the local service', () => {
 
   it('drops the answer for a number that was changed while the service was asked', async () => {
     const check = useVatValidation();
-    const stale = check.vatValidation('12345678');
+    const stale = check.vatValidation('12345679');
     await check.vatValidation('');
     expect(await stale).toBeUndefined();
     expect(check.vatInfo.value).toBe('');
@@ -81,7 +81,7 @@ describe('VAT number check against the local service', () => {
   it('logs a failed request and warns without blocking the form', async () => {
     vi.spyOn(serviceApi, 'get').mockRejectedValueOnce(new Error('connect ECONNREFUSED 127.0.0.1:8750'));
     const check = useVatValidation();
-    expect(await check.vatValidation('12345678')).toBeUndefined();
+    expect(await check.vatValidation('12345679')).toBeUndefined();
     expect(check.vatIdWarning.value).toBe('Error occurred while checking the VAT id.');
     expect(check.validatingVat.value).toBe(false);
 

@@ -12,6 +12,10 @@ struct BuildSettings {
     QString publicKeyBase64;
     /// Origin of the user pool's hosted sign-in pages.
     QString signInOrigin;
+    /// Origin of the service API, which hands out the addresses of export files.
+    QString serviceOrigin;
+    /// Further origins the service's export-file addresses may point to, blank-separated.
+    QString fileOrigins;
     /// The application's version (client/package.json).
     QString version;
 };

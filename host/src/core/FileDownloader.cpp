@@ -1,54 +1,43 @@
 #include "FileDownloader.h"
 
 #include "HttpTransfer.h"
-#include "PathRules.h"
-
-#include <QSaveFile>
+#include "NewFileWriter.h"
 
 namespace korvel {
 
-FileDownloader::FileDownloader(QNetworkAccessManager* network, QObject* parent)
-    : QObject(parent), m_network(network) {}
+FileDownloader::FileDownloader(QNetworkAccessManager* network, AddressPolicy policy,
+                               QObject* parent)
+    : QObject(parent), m_network(network), m_policy(std::move(policy)) {}
 
-void FileDownloader::download(const Request& request, Progress onProgress, Done onDone) {
-    const auto path = PathRules::localPath(request.filePath);
-    if (!path.ok()) {
-        onDone(path.error());
-        return;
-    }
-    if (request.url.scheme() != QLatin1String("https") &&
-        request.url.scheme() != QLatin1String("http")) {
+void FileDownloader::download(const QUrl& url, const QString& filePath, Progress onProgress,
+                              Done onDone) {
+    if (!m_policy.allows(url)) {
         onDone(HostError{HostError::Kind::Refused,
-                         QStringLiteral("only http and https addresses can be downloaded")});
+                         QStringLiteral("Downloading from %1 is not allowed.")
+                             .arg(url.toDisplayString(QUrl::RemoveQuery).left(200))});
         return;
     }
-    auto* file = new QSaveFile(path.value(), this);
-    if (!file->open(QIODevice::WriteOnly)) {
-        const QString reason = file->errorString();
-        delete file;
-        onDone(HostError{HostError::Kind::Io,
-                         QStringLiteral("Cannot write %1: %2").arg(path.value(), reason)});
+    auto opened = NewFileWriter::open(filePath);
+    if (!opened.ok()) {
+        onDone(opened.error());
         return;
     }
+    std::shared_ptr<NewFileWriter> file = opened.value();
     HttpTransfer::Options options;
-    options.headers = request.headers;
-    options.body = request.body;
-    auto* transfer = new HttpTransfer(m_network, request.url, options, file, this);
+    options.maxBytes = kMaxBytes;
+    options.addressAllowed = [policy = m_policy](const QUrl& address) {
+        return policy.allows(address);
+    };
+    auto* transfer = new HttpTransfer(m_network, url, options, file->device(), this);
     connect(transfer, &HttpTransfer::progress, this, onProgress);
     connect(transfer, &HttpTransfer::finished, this,
-            [file, transfer, onDone, target = path.value()](const QString& error) {
-                std::optional<HostError> outcome;
-                if (!error.isEmpty()) {
-                    file->cancelWriting();
-                    file->commit();
-                    outcome = HostError{HostError::Kind::Network, error};
-                } else if (!file->commit()) {
-                    outcome = HostError{
-                        HostError::Kind::Io,
-                        QStringLiteral("Cannot write %1: %2").arg(target, file->errorString())};
-                }
-                file->deleteLater();
+            [file, transfer, onDone](const QString& error) mutable {
                 transfer->deleteLater();
+                const std::optional<HostError> outcome =
+                    error.isEmpty() ? file->commit()
+                                    : std::optional(HostError{HostError::Kind::Network, error});
+                // Dropping an uncommitted writer removes what it wrote.
+                file.reset();
                 onDone(outcome);
             });
     transfer->start();

@@ -1,5 +1,7 @@
 #include "HostConfig.h"
 
+#include "AddressPolicy.h"
+
 namespace korvel {
 
 Expected<HostConfig> HostConfig::build(const BuildSettings& settings) {
@@ -37,6 +39,21 @@ Expected<HostConfig> HostConfig::build(const BuildSettings& settings) {
     }
     config.updater.publicKey = key.value();
     config.updater.loopbackHttpAllowed = settings.profile == QLatin1String("local");
+    if (settings.serviceOrigin.isEmpty()) {
+        return HostError{HostError::Kind::InvalidArgument,
+                         QStringLiteral("the service origin is missing")};
+    }
+    const AddressPolicy originPolicy(config.updater.loopbackHttpAllowed);
+    for (const QString& origin : (settings.serviceOrigin + QLatin1Char(' ') + settings.fileOrigins)
+                                     .split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const QUrl url(origin, QUrl::StrictMode);
+        if (!originPolicy.allows(url) || !url.path().isEmpty()) {
+            return HostError{
+                HostError::Kind::InvalidArgument,
+                QStringLiteral("download origin '%1' is not an HTTPS origin").arg(origin)};
+        }
+        config.downloadOrigins << url;
+    }
     return config;
 }
 

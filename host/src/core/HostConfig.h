@@ -41,6 +41,8 @@ struct HostConfig {
     /// The user pool's hosted sign-in pages, which may load in the main window (without the
     /// bridge) so that their redirect comes back to the client.
     QUrl signInOrigin;
+    /// Where the page may download files from: the service and the origins of its file addresses.
+    QList<QUrl> downloadOrigins;
     WindowConfig window;
     LogConfig log;
     UpdaterConfig updater;

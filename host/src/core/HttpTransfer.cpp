@@ -6,6 +6,19 @@
 
 namespace korvel {
 
+namespace {
+
+// What Qt may hold for us between two reads; the rest waits in the socket.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+// A redirect's own body is dropped, and a server that sends a long one is not followed.
+constexpr qint64 kMaxRedirectBodyBytes = 64 * 1024;
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+} // namespace
+
 HttpTransfer::HttpTransfer(QNetworkAccessManager* network, QUrl url, Options options,
                            QIODevice* sink, QObject* parent)
     : QObject(parent), m_network(network), m_url(std::move(url)), m_options(std::move(options)),
@@ -25,11 +38,9 @@ void HttpTransfer::start() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
-    for (const auto& [name, value] : m_options.headers) {
-        request.setRawHeader(name, value);
-    }
-    m_reply = m_options.body ? m_network->post(request, *m_options.body) : m_network->get(request);
+    m_reply = m_network->get(request);
     m_reply->setParent(this);
+    m_reply->setReadBufferSize(kReadBufferBytes);
     connect(m_reply, &QNetworkReply::redirected, this, [this, allowed](const QUrl& target) {
         if (allowed(target)) {
             emit m_reply->redirectAllowed();
@@ -46,8 +57,23 @@ void HttpTransfer::onReadyRead() {
         return;
     }
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (isRedirect(status)) {
+        m_redirectBodyBytes += m_reply->readAll().size();
+        if (m_redirectBodyBytes > kMaxRedirectBodyBytes) {
+            fail(QStringLiteral("HTTP %1 from %2").arg(status).arg(m_url.toDisplayString()));
+        }
+        return;
+    }
+    // The body of an error answer is not the file, and nobody reads it: it could be endless.
     if (status >= 300) {
-        return; // the body of an error answer is not the file
+        fail(QStringLiteral("HTTP %1 from %2").arg(status).arg(m_url.toDisplayString()));
+        return;
+    }
+    const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+    if (m_options.maxBytes >= 0 && announced > m_options.maxBytes) {
+        fail(
+            QStringLiteral("download is larger than the %1 bytes allowed").arg(m_options.maxBytes));
+        return;
     }
     const QByteArray chunk = m_reply->readAll();
     m_received += chunk.size();

@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include <functional>
-#include <optional>
 
 class QIODevice;
 class QNetworkAccessManager;
@@ -15,16 +14,15 @@ class QNetworkReply;
 
 namespace korvel {
 
-/// One HTTP GET (or POST with a body) streamed into a device, with an optional size
-/// limit and a rule that every address, redirects included, has to pass.
+/// One HTTP GET streamed into a device, with an optional size
+/// limit and a rule that every address, redirects included, has to pass. An answer of 300 or
+/// more other than a redirect fails at once, without its body being read.
 class HttpTransfer : public QObject {
     Q_OBJECT
 public:
     struct Options {
         qint64 maxBytes = -1; ///< abort once more arrive; -1 for no limit
         std::function<bool(const QUrl&)> addressAllowed;
-        QList<QPair<QByteArray, QByteArray>> headers;
-        std::optional<QByteArray> body;
     };
 
     HttpTransfer(QNetworkAccessManager* network, QUrl url, Options options, QIODevice* sink,
@@ -48,6 +46,7 @@ private:
     QIODevice* m_sink;
     QPointer<QNetworkReply> m_reply;
     qint64 m_received = 0;
+    qint64 m_redirectBodyBytes = 0;
     bool m_done = false;
 };
 

@@ -1,5 +1,6 @@
 #include "MinisignVerifier.h"
 
+#include <QBuffer>
 #include <QList>
 
 #include <sodium.h>
@@ -23,11 +24,21 @@ bool signatureHolds(const QByteArray& signature, const QByteArray& message,
                key.data()) == 0;
 }
 
-QByteArray blake2b512(const QByteArray& data) {
+// The digest of what is left of `data`, read in pieces so that a package never sits in memory.
+QByteArray blake2b512(QIODevice& data) {
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    while (!data.atEnd()) {
+        const QByteArray piece = data.read(1 << 20);
+        if (piece.isEmpty()) {
+            break;
+        }
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.constData()),
+                                  piece.size());
+    }
     QByteArray digest(crypto_generichash_BYTES_MAX, Qt::Uninitialized);
-    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(),
-                       reinterpret_cast<const unsigned char*>(data.constData()), data.size(),
-                       nullptr, 0);
+    crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(digest.data()),
+                             digest.size());
     return digest;
 }
 
@@ -37,6 +48,13 @@ MinisignVerifier::MinisignVerifier(MinisignPublicKey key) : m_key(key) {}
 
 Expected<QString> MinisignVerifier::verify(const QByteArray& data,
                                            const QByteArray& signatureFile) const {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    return verify(buffer, signatureFile);
+}
+
+Expected<QString> MinisignVerifier::verify(QIODevice& data, const QByteArray& signatureFile) const {
     if (sodium_init() < 0) {
         return refused(QStringLiteral("the crypto library could not start"));
     }
@@ -71,7 +89,9 @@ Expected<QString> MinisignVerifier::verify(const QByteArray& data,
         return refused(QStringLiteral("signed with another key"));
     }
     const QByteArray signature = signatureLine->mid(10);
-    const QByteArray message = algorithm == "ED" ? blake2b512(data) : data;
+    // The legacy form signs the file itself, so it has to be read whole; its size was bounded
+    // by the caller.
+    const QByteArray message = algorithm == "ED" ? blake2b512(data) : data.readAll();
     if (!signatureHolds(signature, message, m_key.key)) {
         return refused(QStringLiteral("the file does not match its signature"));
     }

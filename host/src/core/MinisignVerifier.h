@@ -2,6 +2,8 @@
 
 #include "MinisignPublicKey.h"
 
+class QIODevice;
+
 namespace korvel {
 
 /// Checks minisign signatures: legacy ("Ed", the file itself signed) and prehashed
@@ -12,6 +14,8 @@ public:
 
     /// Verifies `data` against the text of a .minisig file; answers the trusted comment.
     Expected<QString> verify(const QByteArray& data, const QByteArray& signatureFile) const;
+    /// The same for what is left of `data`, which is read to its end.
+    Expected<QString> verify(QIODevice& data, const QByteArray& signatureFile) const;
 
 private:
     MinisignPublicKey m_key;

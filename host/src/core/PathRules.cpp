@@ -21,6 +21,39 @@ HostError refused(const QString& why) {
     return {HostError::Kind::Refused, why};
 }
 
+const QStringList kWritableExtensions{QStringLiteral("xml"), QStringLiteral("pdf"),
+                                      QStringLiteral("zip")};
+
+// \\.\ and \\?\ (either separator) reach devices and bypass the checks of Windows' path parser.
+bool isDeviceNamespace(const QString& path) {
+    static const QRegularExpression prefix(QStringLiteral(R"(^[/\\]{2}[.?][/\\])"));
+    return prefix.match(path).hasMatch();
+}
+
+// Windows opens a device for these names in every folder, whatever their extension.
+bool isReservedName(const QString& piece) {
+    static const QRegularExpression reserved(
+        QStringLiteral(R"(^(CON|PRN|AUX|NUL|CONIN\$|CONOUT\$|COM[0-9¹²³]|LPT[0-9¹²³])(\..*)?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(piece.trimmed()).hasMatch();
+}
+
+// A trailing dot or blank is dropped by Windows and a colon names a stream: either would make
+// the file that is written differ from the name that was checked.
+bool hasAmbiguousPiece(const QString& path) {
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const QStringList pieces = path.split(separators, Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString& piece = pieces[i];
+        const bool drive = i == 0 && piece.size() == 2 && piece[1] == QLatin1Char(':');
+        if (isReservedName(piece) || piece.endsWith(QLatin1Char('.')) ||
+            piece.endsWith(QLatin1Char(' ')) || (!drive && piece.contains(QLatin1Char(':')))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Expected<QString> PathRules::localPath(const QString& pathOrFileUrl) {
@@ -45,6 +78,24 @@ Expected<QString> PathRules::localPath(const QString& pathOrFileUrl) {
         return refused(QStringLiteral("Path must be absolute."));
     }
     return QDir::cleanPath(path);
+}
+
+Expected<QString> PathRules::newFilePath(const QString& pathOrFileUrl) {
+    if (isDeviceNamespace(pathOrFileUrl)) {
+        return refused(QStringLiteral("Device paths are not allowed."));
+    }
+    const auto path = localPath(pathOrFileUrl);
+    if (!path.ok()) {
+        return path;
+    }
+    if (isDeviceNamespace(path.value()) || hasAmbiguousPiece(path.value())) {
+        return refused(QStringLiteral("Device paths are not allowed."));
+    }
+    if (!kWritableExtensions.contains(QFileInfo(path.value()).suffix().toLower())) {
+        return refused(QStringLiteral("Only %1 files can be written.")
+                           .arg(kWritableExtensions.join(QStringLiteral(", "))));
+    }
+    return path;
 }
 
 QString PathRules::join(const QStringList& pieces) {

@@ -13,6 +13,10 @@ public:
     /// A local path from a path string or a file address; "Must be a file URL." for any
     /// other address, refused for relative paths and traversal.
     static Expected<QString> localPath(const QString& pathOrFileUrl);
+    /// A local path the page may create a file at: one of the extensions the product writes
+    /// (xml, pdf, zip), no device (\\.\, \\?\, NUL, CON, COM1...) and no name Windows would
+    /// silently change (a trailing dot or blank, a stream after a colon).
+    static Expected<QString> newFilePath(const QString& pathOrFileUrl);
 
     static QString join(const QStringList& pieces);
     static QString normalize(const QString& path);

@@ -7,16 +7,41 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 
 namespace korvel {
 
 namespace {
 
 // Per user: the same identifier run by two accounts must not meet.
-QString serverNameFor(const QString& identifier) {
+QString nameFor(const QString& identifier) {
     const QByteArray user =
         QCryptographicHash::hash(QDir::homePath().toUtf8(), QCryptographicHash::Sha1).toHex();
     return identifier + QLatin1Char('-') + QString::fromLatin1(user.left(12));
+}
+
+// The user's own runtime folder, which only its owner can enter ($XDG_RUNTIME_DIR; Qt checks
+// its owner and permissions). In a shared temporary folder another local user could create
+// the lock or the socket first, to keep Korvel from starting or to receive its arguments.
+QString privateFolder() {
+#ifdef Q_OS_WIN
+    // Named pipes have no folder; the pipe is created for the current user only.
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+#else
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Empty when Qt refuses the folder (another owner); the profile is the user's alone too.
+    return runtime.isEmpty()
+               ? QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation)
+               : runtime;
+#endif
+}
+
+QString serverNameFor(const QString& identifier) {
+#ifdef Q_OS_WIN
+    return nameFor(identifier);
+#else
+    return QDir(privateFolder()).filePath(nameFor(identifier) + QStringLiteral(".socket"));
+#endif
 }
 
 constexpr int kTimeoutMs = 3000;
@@ -25,7 +50,8 @@ constexpr int kTimeoutMs = 3000;
 
 SingleInstanceGuard::SingleInstanceGuard(const QString& identifier, QObject* parent)
     : QObject(parent), m_serverName(serverNameFor(identifier)),
-      m_lock(QDir::temp().filePath(m_serverName + QStringLiteral(".lock"))) {
+      m_lock(QDir(privateFolder()).filePath(nameFor(identifier) + QStringLiteral(".lock"))) {
+    QDir().mkpath(privateFolder());
     m_lock.setStaleLockTime(0);
 }
 

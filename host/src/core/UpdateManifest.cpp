@@ -50,6 +50,10 @@ Expected<UpdateManifest> UpdateManifest::parse(const QByteArray& json, const QSt
         return invalid(QStringLiteral("'size' is missing or not a positive whole number"));
     }
     manifest.packageSize = size.toInteger();
+    if (manifest.packageSize > kMaxPackageBytes) {
+        return invalid(
+            QStringLiteral("'size' is larger than the %1 bytes allowed").arg(kMaxPackageBytes));
+    }
     return manifest;
 }
 

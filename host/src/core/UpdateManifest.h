@@ -10,6 +10,9 @@ namespace korvel {
 
 /// The entry of latest.json for one platform, checked for shape but not yet trusted.
 struct UpdateManifest {
+    /// A package may not claim more; the host and its installer are far smaller.
+    static constexpr qint64 kMaxPackageBytes = 512LL * 1024 * 1024;
+
     QString version;
     QString notes;
     QString pubDate;

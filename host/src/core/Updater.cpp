@@ -6,6 +6,7 @@
 #include "UpdateInstaller.h"
 
 #include <QBuffer>
+#include <QTemporaryFile>
 
 namespace korvel {
 
@@ -39,6 +40,7 @@ void Updater::check(CheckDone done) {
         kModule,
         QStringLiteral("checking for updates signed by key %1").arg(m_config.publicKey.keyIdHex()));
     auto* body = new QBuffer(this);
+    body->open(QIODevice::WriteOnly);
     auto* transfer = fetch(m_config.manifestUrl, kMaxManifestBytes, body);
     connect(transfer, &HttpTransfer::finished, this,
             [this, body, transfer, done](const QString& error) {
@@ -72,7 +74,15 @@ void Updater::downloadAndInstall(const UpdateManifest& manifest, Event onEvent, 
                          .arg(manifest.version)));
         return;
     }
-    auto* package = new QBuffer(this);
+    // The package goes to a file of its own (readable by this user only), not into memory.
+    auto* package = new QTemporaryFile(this);
+    if (!package->open()) {
+        const QString reason = package->errorString();
+        delete package;
+        done(HostError{HostError::Kind::Io,
+                       QStringLiteral("cannot store the update package: ") + reason});
+        return;
+    }
     auto* transfer = fetch(manifest.packageUrl, manifest.packageSize, package);
     onEvent(QStringLiteral("Started"), manifest.packageSize);
     auto received = std::make_shared<qint64>(0);
@@ -90,14 +100,14 @@ void Updater::downloadAndInstall(const UpdateManifest& manifest, Event onEvent, 
                     return;
                 }
                 onEvent(QStringLiteral("Finished"), 0);
-                // From here on only these bytes count: they are verified and then installed.
-                const QByteArray bytes = package->data();
-                if (auto problem = verify(manifest, bytes)) {
+                // From here on only this file counts: it is verified and then installed.
+                if (auto problem = verify(manifest, *package)) {
                     logError(kModule, problem->message);
                     done(problem);
                     return;
                 }
-                auto installed = m_installer.install(bytes, manifest.version);
+                package->seek(0);
+                auto installed = m_installer.install(*package, manifest.version);
                 if (installed) {
                     logError(kModule, installed->message);
                 } else {
@@ -108,21 +118,20 @@ void Updater::downloadAndInstall(const UpdateManifest& manifest, Event onEvent, 
     transfer->start();
 }
 
-HttpTransfer* Updater::fetch(const QUrl& url, qint64 maxBytes, QBuffer* sink) {
-    sink->open(QIODevice::WriteOnly);
+HttpTransfer* Updater::fetch(const QUrl& url, qint64 maxBytes, QIODevice* sink) {
     HttpTransfer::Options options;
     options.maxBytes = maxBytes;
     options.addressAllowed = [this](const QUrl& address) { return m_policy.allows(address); };
     return new HttpTransfer(m_network, url, options, sink, this);
 }
 
-std::optional<HostError> Updater::verify(const UpdateManifest& manifest,
-                                         const QByteArray& package) const {
+std::optional<HostError> Updater::verify(const UpdateManifest& manifest, QIODevice& package) const {
     if (package.size() != manifest.packageSize) {
         return refused(QStringLiteral("package has %1 bytes, the manifest says %2")
                            .arg(package.size())
                            .arg(manifest.packageSize));
     }
+    package.seek(0);
     const auto comment =
         MinisignVerifier(m_config.publicKey).verify(package, manifest.signatureFile);
     if (!comment.ok()) {

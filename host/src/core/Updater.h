@@ -1,7 +1,7 @@
 #pragma once
 
+#include "AddressPolicy.h"
 #include "HostConfig.h"
-#include "UpdateAddressPolicy.h"
 #include "UpdateManifest.h"
 
 #include <QObject>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-class QBuffer;
+class QIODevice;
 class QNetworkAccessManager;
 
 namespace korvel {
@@ -39,13 +39,12 @@ public:
 
 private:
     /// A transfer of `url` into `sink` that only follows addresses the policy allows.
-    HttpTransfer* fetch(const QUrl& url, qint64 maxBytes, QBuffer* sink);
-    std::optional<HostError> verify(const UpdateManifest& manifest,
-                                    const QByteArray& package) const;
+    HttpTransfer* fetch(const QUrl& url, qint64 maxBytes, QIODevice* sink);
+    std::optional<HostError> verify(const UpdateManifest& manifest, QIODevice& package) const;
 
     UpdaterConfig m_config;
     Version m_current;
-    UpdateAddressPolicy m_policy;
+    AddressPolicy m_policy;
     UpdateInstaller& m_installer;
     QNetworkAccessManager* m_network;
 };

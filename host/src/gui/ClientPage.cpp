@@ -1,7 +1,6 @@
 #include "ClientPage.h"
 
 #include "Logger.h"
-#include "ShellBridge.h"
 
 #include <QWebEngineRegisterProtocolHandlerRequest>
 
@@ -37,12 +36,11 @@ bool ClientPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool i
     if (!isMainFrame || isOnClientOrigin(url) || isOnSignInOrigin(url)) {
         return true;
     }
-    // Leaving the client in the main window would hand the bridge to another site.
-    if (ShellBridge::openExternally(url.toString())) {
-        logWarn(kModule, QStringLiteral("navigation to %1 refused").arg(url.toDisplayString()));
-    } else {
-        logInfo(kModule, QStringLiteral("%1 opened externally").arg(url.toDisplayString()));
-    }
+    // Leaving the client in the main window would hand the bridge to another site. Nor is the
+    // address opened outside: a script could do that without the user ever clicking. Links the
+    // user clicks reach the system's handler through the page script (openExternal).
+    logWarn(kModule,
+            QStringLiteral("navigation to %1 refused").arg(url.toDisplayString().left(200)));
     return false;
 }
 

@@ -73,14 +73,13 @@ void FilesBridge::readDirectory(const BridgeCall& call) {
         call.reject(QStringLiteral("No such folder: %1").arg(*path));
         return;
     }
+    // Names are all an export needs to choose a free one; sizes, kinds and link targets would
+    // only help a page survey the disk.
     QJsonArray entries;
-    const auto infos = dir.entryInfoList(
+    const QStringList names = dir.entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& info : infos) {
-        entries.append(QJsonObject{{QStringLiteral("name"), info.fileName()},
-                                   {QStringLiteral("isDirectory"), info.isDir()},
-                                   {QStringLiteral("isFile"), info.isFile()},
-                                   {QStringLiteral("isSymlink"), info.isSymLink()}});
+    for (const QString& name : names) {
+        entries.append(QJsonObject{{QStringLiteral("name"), name}});
     }
     call.resolve(entries);
 }

@@ -75,7 +75,9 @@ void HostApplication::registerServices() {
     BridgeGateway* gateway = m_gateway.get();
     gateway->addFeature(new AppInfoBridge(m_config, gateway));
     gateway->addFeature(new FilesBridge(gateway));
-    gateway->addFeature(new TransfersBridge(m_network.get(), gateway));
+    gateway->addFeature(new TransfersBridge(
+        m_network.get(),
+        AddressPolicy(m_config.updater.loopbackHttpAllowed, m_config.downloadOrigins), gateway));
     gateway->addFeature(new ShellBridge(gateway));
     m_dialogs = new DialogsBridge(gateway);
     gateway->addFeature(m_dialogs);
@@ -122,7 +124,7 @@ void HostApplication::createMainWindow() {
     m_channel = std::make_unique<QWebChannel>();
     m_channel->registerObject(QStringLiteral("gateway"), m_gateway.get());
     m_page->setWebChannel(m_channel.get(), QWebEngineScript::MainWorld);
-    m_page->scripts().insert(PageScripts::bridge(m_config.clientOrigin));
+    m_page->scripts().insert(PageScripts::bridge(m_config.clientOrigin, m_config.signInOrigin));
 
     m_window = std::make_unique<MainWindow>(m_config.window, m_page.get());
     m_dialogs->setWindow(m_window.get());

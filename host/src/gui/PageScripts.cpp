@@ -18,10 +18,11 @@ QString resourceText(const QString& path) {
 
 } // namespace
 
-QWebEngineScript PageScripts::bridge(const QUrl& clientOrigin) {
+QWebEngineScript PageScripts::bridge(const QUrl& clientOrigin, const QUrl& signInOrigin) {
     initGuiResources();
     QString source = resourceText(QStringLiteral(":/korvel/bridge.js"));
     source.replace(QLatin1String("@ORIGIN@"), clientOrigin.toString(QUrl::RemovePath));
+    source.replace(QLatin1String("@SIGN_IN_ORIGIN@"), signInOrigin.toString(QUrl::RemovePath));
 #ifdef Q_OS_WIN
     source.replace(QLatin1String("@PLATFORM@"), QLatin1String("windows"));
 #else

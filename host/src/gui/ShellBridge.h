@@ -10,7 +10,6 @@ class ShellBridge : public BridgeFeature {
 public:
     explicit ShellBridge(QObject* parent = nullptr);
 
-    /// Also used for main-frame navigations that leave the client's origin.
     static std::optional<HostError> openExternally(const QString& address);
 };
 

@@ -4,8 +4,9 @@
 
 namespace korvel {
 
-TransfersBridge::TransfersBridge(QNetworkAccessManager* network, QObject* parent)
-    : BridgeFeature(parent), m_downloader(new FileDownloader(network, this)) {
+TransfersBridge::TransfersBridge(QNetworkAccessManager* network, AddressPolicy policy,
+                                 QObject* parent)
+    : BridgeFeature(parent), m_downloader(new FileDownloader(network, std::move(policy), this)) {
     handle(QStringLiteral("downloadToFile"),
            [this](const BridgeCall& call) { downloadToFile(call); });
 }
@@ -16,18 +17,19 @@ void TransfersBridge::downloadToFile(const BridgeCall& call) {
     if (!filePath) {
         return;
     }
-    FileDownloader::Request request{QUrl(*url, QUrl::StrictMode), *filePath, {}, std::nullopt};
-    const QJsonObject headers = call.args().value(QLatin1String("headers")).toObject();
-    for (auto header = headers.begin(); header != headers.end(); ++header) {
-        request.headers.append({header.key().toUtf8(), header.value().toString().toUtf8()});
+    // The page chooses neither the method nor the headers: with them a download could call
+    // the service, or any other listed origin, on the user's behalf.
+    if (!call.args().value(QLatin1String("headers")).toObject().isEmpty()) {
+        call.reject(QStringLiteral("Download headers are not allowed."));
+        return;
     }
-    const QJsonValue body = call.args().value(QLatin1String("body"));
-    if (body.isString()) {
-        request.body = body.toString().toUtf8();
+    if (!call.args().value(QLatin1String("body")).isUndefined()) {
+        call.reject(QStringLiteral("Only GET downloads are allowed."));
+        return;
     }
     const QJsonValue id = call.args().value(QLatin1String("id"));
     m_downloader->download(
-        request,
+        QUrl(*url, QUrl::StrictMode), *filePath,
         [call, id](qint64 received, qint64 total) {
             call.send(QStringLiteral("onProgress"),
                       QJsonObject{{QStringLiteral("id"), id},

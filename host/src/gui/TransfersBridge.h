@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressPolicy.h"
 #include "BridgeFeature.h"
 
 class QNetworkAccessManager;
@@ -12,7 +13,8 @@ class FileDownloader;
 class TransfersBridge : public BridgeFeature {
     Q_OBJECT
 public:
-    explicit TransfersBridge(QNetworkAccessManager* network, QObject* parent = nullptr);
+    TransfersBridge(QNetworkAccessManager* network, AddressPolicy policy,
+                    QObject* parent = nullptr);
 
 private:
     void downloadToFile(const BridgeCall& call);

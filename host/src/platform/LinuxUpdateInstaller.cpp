@@ -16,9 +16,9 @@ public:
 
     QString platformKey() const override { return QStringLiteral("linux-x86_64"); }
 
-    std::optional<HostError> install(const QByteArray& package, const QString&) override {
+    std::optional<HostError> install(QIODevice& package, const QString&) override {
         QSaveFile file(m_target);
-        if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size()) {
+        if (!file.open(QIODevice::WriteOnly) || !copy(package, file)) {
             return failure(file.errorString());
         }
         // QSaveFile keeps the permissions of the file it replaces; make sure it can run.

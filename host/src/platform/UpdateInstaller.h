@@ -2,7 +2,7 @@
 
 #include "HostError.h"
 
-#include <QByteArray>
+#include <QIODevice>
 
 #include <memory>
 #include <optional>
@@ -16,8 +16,12 @@ public:
 
     /// The key of this platform's package in latest.json, e.g. "linux-x86_64".
     virtual QString platformKey() const = 0;
-    /// Installs exactly `package`, which the caller has verified.
-    virtual std::optional<HostError> install(const QByteArray& package, const QString& version) = 0;
+    /// Installs exactly what `package` holds from its current position; the caller verified it.
+    virtual std::optional<HostError> install(QIODevice& package, const QString& version) = 0;
+
+protected:
+    /// Copies the rest of `from` into `to` in pieces; false when either side fails.
+    static bool copy(QIODevice& from, QIODevice& to);
 };
 
 /// The installer of the platform the host was built for; `executablePath` is the running host.

@@ -18,7 +18,7 @@ class WindowsUpdateInstaller : public UpdateInstaller {
 public:
     QString platformKey() const override { return QStringLiteral("windows-x86_64"); }
 
-    std::optional<HostError> install(const QByteArray& package, const QString& version) override {
+    std::optional<HostError> install(QIODevice& package, const QString& version) override {
         const QString folder = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
                                    .filePath(QStringLiteral("korvel-update-") + version);
         if (!QDir().mkpath(folder)) {
@@ -26,8 +26,7 @@ public:
         }
         const QString installer = QDir(folder).filePath(QStringLiteral("Korvel-setup.msi"));
         QSaveFile file(installer);
-        if (!file.open(QIODevice::WriteOnly) || file.write(package) != package.size() ||
-            !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || !copy(package, file) || !file.commit()) {
             return failure(file.errorString());
         }
         const QStringList arguments{QStringLiteral("/i"), QDir::toNativeSeparators(installer),

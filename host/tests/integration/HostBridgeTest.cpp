@@ -28,6 +28,20 @@ protected:
         return host.eval(invoke(operation, args)).toObject();
     }
 
+    // Clicks the middle of an element with the pointer, as the user would.
+    void clickElement(const char* id) {
+        const QJsonArray point =
+            host.eval(QStringLiteral("(() => { const r = document.getElementById('%1')"
+                                     ".getBoundingClientRect(); return [Math.round(r.x + "
+                                     "r.width / 2), Math.round(r.y + r.height / 2)]; })()")
+                          .arg(QLatin1String(id)))
+                .toArray();
+        ASSERT_EQ(point.size(), 2) << id;
+        runTool("xdotool",
+                {"mousemove", "--window", host.windowId(), QString::number(point[0].toInt()),
+                 QString::number(point[1].toInt()), "click", "1"});
+    }
+
     QTemporaryDir home;
     HostProcess host{home.path()};
 };
@@ -47,30 +61,59 @@ TEST_F(HostBridgeTest, GrantedOperationsAnswerAndOthersReject) {
     }
 }
 
-TEST_F(HostBridgeTest, BlankLinksGoToTheSystemHandlerAndPlainLinksNavigate) {
-    host.eval("document.getElementById('blank-link').click(); 1");
-    ASSERT_TRUE(waitUntil([this] { return !host.openedExternally().isEmpty(); }, 5000));
-    EXPECT_EQ(host.openedExternally(), QStringList{"https://example.com/help"});
+TEST_F(HostBridgeTest, OnlyTheUsersClicksAndOpenExternalReachTheSystemHandler) {
+    // A real click of the user on links that leave the client.
+    for (const char* link : {"blank-link", "away-link", "mail-link"}) {
+        clickElement(link);
+    }
+    ASSERT_TRUE(waitUntil([this] { return host.openedExternally().size() == 3; }, 5000))
+        << host.openedExternally().join(' ').toStdString();
+    EXPECT_EQ(host.openedExternally(),
+              (QStringList{"https://example.com/help", "https://example.com/away",
+                           "mailto:podpora@korvel.example"}));
     EXPECT_EQ(host.eval("location.pathname").toString(), "/index.html");
 
-    // Leaving the client's origin in the window is handed to the system as well.
-    host.eval("document.getElementById('away-link').click(); 1");
-    ASSERT_TRUE(waitUntil([this] { return host.openedExternally().size() == 2; }, 5000));
-    EXPECT_EQ(host.openedExternally().last(), "https://example.com/away");
+    // A script alone opens nothing outside, whichever way it leaves the page.
+    const char* scripted[] = {
+        "document.getElementById('blank-link').click()",
+        "document.getElementById('away-link').click()",
+        "location.href = 'https://example.com/scripted'",
+        "location.assign('mailto:someone@example.com?body=' + 'x'.repeat(100))",
+        "location.href = 'tel:+38616000000'",
+        "location.href = 'file:///etc/passwd'",
+        "window.open('https://example.com/popup')",
+    };
+    for (const char* script : scripted) {
+        host.eval(QStringLiteral("%1; 1").arg(QString::fromLatin1(script)));
+    }
+    waitUntil([] { return false; }, 1000);
+    EXPECT_EQ(host.openedExternally().size(), 3) << host.openedExternally().join(' ').toStdString();
     EXPECT_EQ(host.eval("location.pathname").toString(), "/index.html");
 
-    // Refused by the shell scope: neither opened nor loaded.
-    host.eval("location.href = 'file:///etc/passwd'; 1");
-    waitUntil([] { return false; }, 500);
-    EXPECT_EQ(host.openedExternally().size(), 2);
-    EXPECT_EQ(
-        call("openExternal", "{path: 'file:///etc/passwd'}")[QLatin1String("error")].toString(),
-        "Opening file:///etc/passwd is not allowed.");
+    // Asking the host is the way, within the shell scope and its length.
+    const QString longAddress = "https://example.com/" + QString(2100, 'a');
+    struct Case {
+        QString address;
+        QString error; // empty: opened
+    };
+    const Case asked[] = {
+        {"tel:+386 1 600 00 00", {}},
+        {"file:///etc/passwd", "Opening file:///etc/passwd is not allowed."},
+        {longAddress, "Opening " + longAddress.left(200) + "… is not allowed."},
+    };
+    for (const Case& c : asked) {
+        const QJsonObject answer =
+            call("openExternal", QStringLiteral("{path: '%1'}").arg(c.address));
+        EXPECT_EQ(answer["error"].toString(), c.error) << c.address.left(40).toStdString();
+    }
+    ASSERT_TRUE(waitUntil([this] { return host.openedExternally().size() == 4; }, 5000));
+    EXPECT_EQ(host.openedExternally().last(), "tel:+386%201%20600%2000%2000");
 
-    host.eval("document.getElementById('plain-link').click(); 1");
+    // A link within the client still navigates in the window, and the bridge comes along.
+    clickElement("plain-link");
     EXPECT_TRUE(waitUntil(
         [this] { return host.eval("location.pathname").toString() == "/second.html"; }, 5000));
-    EXPECT_EQ(host.openedExternally().size(), 2);
+    EXPECT_EQ(host.openedExternally().size(), 4);
     EXPECT_TRUE(waitUntil([this] { return host.eval("!!window.__KORVEL_HOST__").toBool(); }, 5000));
 }
 

@@ -75,6 +75,22 @@ TEST(HostUpdate, InstallsFromTheLocalFeedOnlyWhenTheSignatureVerifies) {
         << refused["error"].toString().toStdString();
     EXPECT_EQ(readAll(program), original);
 
+    // Error answers that never end are given up at once, for the manifest and the package.
+    const TestHttpServer::Answer endless{503, QByteArray(256 * 1024, 'x'), "text/plain", {}, true};
+    feed.set("/download/releases/korvel-2.0.0", endless);
+    feed.set("/download/releases/latest.json",
+             {200, manifestFor(feed, buildKey.sign(kPackage, "version:2.0.0"))});
+    const QString packageUrl = feed.url("/download/releases/korvel-2.0.0");
+    EXPECT_EQ(host.eval(kUpdate).toObject()["error"].toString(),
+              QStringLiteral("HTTP 503 from %1").arg(packageUrl));
+    feed.set("/download/releases/latest.json", endless);
+    EXPECT_EQ(host.eval("window.__KORVEL_HOST__.invoke('checkForUpdate', {})"
+                        ".then(() => 'checked', e => e.message)")
+                  .toString(),
+              QStringLiteral("HTTP 503 from %1").arg(feed.url("/download/releases/latest.json")));
+    EXPECT_EQ(readAll(program), original);
+
+    feed.set("/download/releases/korvel-2.0.0", {200, kPackage});
     feed.set("/download/releases/latest.json",
              {200, manifestFor(feed, buildKey.sign(kPackage, "version:2.0.0"))});
     const QJsonObject installed = host.eval(kUpdate).toObject();

@@ -70,6 +70,22 @@ TEST_F(HostWindowTest, ASecondLaunchShowsTheRunningWindowAndEnds) {
     EXPECT_EQ(runTool("xdotool", {"getwindowfocus"}), host.windowId());
 }
 
+TEST_F(HostWindowTest, KeepsItsLockAndSocketWhereOnlyTheUserCanReachThem) {
+    const QDir runtime(home.filePath("run"));
+    const QStringList kept =
+        runtime.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    ASSERT_EQ(kept.size(), 2) << kept.join(' ').toStdString();
+    EXPECT_TRUE(kept[0].startsWith("com.Silvanor.korvel.morva-") && kept[0].endsWith(".lock"));
+    EXPECT_TRUE(kept[1].startsWith("com.Silvanor.korvel.morva-") && kept[1].endsWith(".socket"));
+    // Not in the temporary folder, which every local user can write to.
+    EXPECT_EQ(QDir(home.filePath("tmp")).entryList({"*korvel*"}, QDir::AllEntries | QDir::System),
+              QStringList());
+    // The socket is how a second launch is told: it must still find the running host.
+    closeWindow();
+    EXPECT_EQ(host.launchAgain(), 0);
+    EXPECT_TRUE(waitUntil([this] { return host.windowVisible(); }, 5000));
+}
+
 TEST_F(HostWindowTest, TrayMenuQuitEndsTheHost) {
     closeWindow();
     const QString icon = host.trayIconId();

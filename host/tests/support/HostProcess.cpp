@@ -36,6 +36,7 @@ HostProcess::HostProcess(const QString& home, const QString& executable)
       m_executable(executable.isEmpty() ? QStringLiteral(KORVEL_FIXTURE_HOST) : executable) {
     QDir(m_home).mkpath(QStringLiteral("bin"));
     QDir(m_home).mkpath(QStringLiteral("run"));
+    QDir(m_home).mkpath(QStringLiteral("tmp"));
     QFile::setPermissions(m_home + QStringLiteral("/run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QFile recorder(m_home + QStringLiteral("/bin/xdg-open"));
@@ -56,6 +57,7 @@ QProcessEnvironment HostProcess::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), m_home);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_home + QStringLiteral("/run"));
+    env.insert(QStringLiteral("TMPDIR"), m_home + QStringLiteral("/tmp"));
     env.insert(QStringLiteral("PATH"),
                m_home + QStringLiteral("/bin:") + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));

@@ -31,11 +31,17 @@ void TestHttpServer::serve(QTcpSocket* socket) {
         found != m_answers.cend() ? *found : Answer{404, "not found", "text/plain"};
     QByteArray response = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
     response += "Content-Type: " + answer.contentType + "\r\n";
-    response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
-    response += "Access-Control-Allow-Origin: *\r\nConnection: close\r\n";
+    response += "Access-Control-Allow-Origin: *\r\n";
     if (!answer.location.isEmpty()) {
         response += "Location: " + answer.location + "\r\n";
     }
+    if (answer.endless) {
+        // Without a length the body lasts until the connection closes, which it never does.
+        socket->write(response + "\r\n" + answer.body);
+        return;
+    }
+    response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    response += "Connection: close\r\n";
     socket->write(response + "\r\n" + answer.body);
     socket->disconnectFromHost();
 }

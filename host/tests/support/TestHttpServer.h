@@ -13,7 +13,8 @@ public:
         int status = 200;
         QByteArray body;
         QByteArray contentType = "application/octet-stream";
-        QByteArray location; ///< for redirects
+        QByteArray location;  ///< for redirects
+        bool endless = false; ///< send the body but never end the answer
     };
 
     explicit TestHttpServer(quint16 port = 0);

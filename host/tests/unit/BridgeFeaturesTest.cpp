@@ -22,7 +22,7 @@ TEST(BridgeFeatures, HandleEveryGrantedOperationOnce) {
     const HostConfig config;
     const AppInfoBridge app(config);
     const FilesBridge files;
-    const TransfersBridge transfers(&network);
+    const TransfersBridge transfers(&network, AddressPolicy(false));
     const ShellBridge shell;
     const DialogsBridge dialogs;
     const ProcessBridge process([] {});

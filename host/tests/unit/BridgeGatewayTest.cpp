@@ -98,12 +98,11 @@ TEST(FilesBridge, FileQueriesAcceptOnlyLocalPaths) {
     EXPECT_EQ(w.call("pathExists", {{"path", folder}}).value, true);
     EXPECT_EQ(w.call("pathExists", {{"path", "file://" + folder + "/racun.xml"}}).value, true);
     EXPECT_EQ(w.call("pathExists", {{"path", folder + "/none.xml"}}).value, false);
+    // Names only: what an export needs to choose a free name, nothing to survey the disk with.
     const QVariantList entries =
         w.call("readDirectory", {{"path", "file://" + folder}}).value.toList();
-    ASSERT_EQ(entries.size(), 2);
-    EXPECT_EQ(entries[0].toMap().value("name").toString(), "2025");
-    EXPECT_EQ(entries[0].toMap().value("isDirectory").toBool(), true);
-    EXPECT_EQ(entries[1].toMap().value("name").toString(), "racun.xml");
+    EXPECT_EQ(entries, (QVariantList{QVariantMap{{"name", "2025"}},
+                                     QVariantMap{{"name", "racun.xml"}}}));
 
     for (const char* operation : {"pathExists", "readDirectory"}) {
         EXPECT_EQ(w.call(operation, {{"path", "https://korvel.example/x"}}).value.toString(),
@@ -113,7 +112,23 @@ TEST(FilesBridge, FileQueriesAcceptOnlyLocalPaths) {
     }
 }
 
-TEST(TransfersBridge, DownloadWritesTheFileAndReportsProgress) {
+// Downloads of the page, allowed only from the service (`service`'s origin).
+class Downloads {
+public:
+    explicit Downloads(const TestHttpServer& service)
+        : m_gateway({"downloadToFile"}) {
+        m_gateway.gateway().addFeature(new TransfersBridge(
+            &m_network, AddressPolicy(true, {QUrl(service.url("/")).adjusted(QUrl::RemovePath)}),
+            &m_gateway.gateway()));
+    }
+    Gateway& gateway() { return m_gateway; }
+
+private:
+    QNetworkAccessManager m_network;
+    Gateway m_gateway;
+};
+
+TEST(TransfersBridge, DownloadWritesANewFileFromTheServiceAndReportsProgress) {
     QTemporaryDir home;
     TestHttpServer service;
     QByteArray invoice;
@@ -123,9 +138,8 @@ TEST(TransfersBridge, DownloadWritesTheFileAndReportsProgress) {
     service.set("/export/racun.xml", {200, invoice, "application/xml"});
     QDir(home.path()).mkpath("izvoz");
     const QString target = home.filePath("izvoz/racun.xml");
-    QNetworkAccessManager network;
-    Gateway w({"downloadToFile"});
-    w.gateway().addFeature(new TransfersBridge(&network, &w.gateway()));
+    Downloads downloads(service);
+    Gateway& w = downloads.gateway();
 
     const Answer answer = w.call("downloadToFile",
                                  {{"id", 7},
@@ -142,21 +156,81 @@ TEST(TransfersBridge, DownloadWritesTheFileAndReportsProgress) {
     EXPECT_EQ(last.value("id").toInt(), 7);
     EXPECT_EQ(last.value("progress").toLongLong(), invoice.size());
     EXPECT_EQ(last.value("total").toLongLong(), invoice.size());
+}
 
-    // Failures change nothing.
-    const QString missingFolder = home.filePath("gone/racun.xml");
-    EXPECT_TRUE(
-        w.call("downloadToFile",
-               {{"id", 1}, {"url", service.url("/export/racun.xml")}, {"filePath", missingFolder}})
-            .value.toString()
-            .startsWith("Cannot write"));
-    EXPECT_FALSE(QFile::exists(missingFolder));
-    const QString notThere = home.filePath("izvoz/none.xml");
-    EXPECT_FALSE(w.call("downloadToFile",
-                        {{"id", 2}, {"url", service.url("/missing")}, {"filePath", notThere}})
-                     .ok);
-    EXPECT_FALSE(QFile::exists(notThere));
-    EXPECT_EQ(QDir(home.filePath("izvoz")).entryList(QDir::Files), QStringList{"racun.xml"});
+// Whatever the page asks, it can only add files of the product's kinds to real folders,
+// fetched with a plain GET from the service.
+TEST(TransfersBridge, DownloadsCannotOverwriteReachDevicesOrCallOtherAddresses) {
+    QTemporaryDir home;
+    TestHttpServer service;
+    TestHttpServer elsewhere;
+    for (TestHttpServer* server : {&service, &elsewhere}) {
+        server->set("/export/a.xml", {200, "<Invoice/>", "application/xml"});
+    }
+    service.set("/export/away.xml",
+                {302, {}, "text/plain", elsewhere.url("/export/a.xml").toUtf8()});
+    service.set("/export/broken.xml", {500, QByteArray(100000, 'x'), "text/plain"});
+
+    const QString folder = home.filePath("izvoz");
+    QDir(home.path()).mkpath("izvoz");
+    QDir(home.path()).mkpath("drugam");
+    QFile existing(home.filePath("izvoz/racun.xml"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("the accountant's file");
+    existing.close();
+    ASSERT_TRUE(QFile::link(home.filePath("drugam"), home.filePath("izvoz/link")));
+    const QString good = service.url("/export/a.xml");
+    Downloads downloads(service);
+
+    struct Case {
+        QJsonObject args;
+        QString error;
+    };
+    const Case cases[] = {
+        {{{"url", good}, {"filePath", folder + "/racun.xml"}},
+         QStringLiteral("Cannot write %1/racun.xml: a file of that name exists").arg(folder)},
+        {{{"url", good}, {"filePath", folder + "/link/a.xml"}},
+         QStringLiteral("Cannot write %1/link/a.xml: the folder is reached through a link")
+             .arg(folder)},
+        {{{"url", good}, {"filePath", folder + "/gone/a.xml"}},
+         QStringLiteral("Cannot write %1/gone/a.xml: the folder does not exist").arg(folder)},
+        {{{"url", good}, {"filePath", folder + "/run.sh"}},
+         "Only xml, pdf, zip files can be written."},
+        {{{"url", good}, {"filePath", home.path() + "/.bashrc"}},
+         "Only xml, pdf, zip files can be written."},
+        {{{"url", good}, {"filePath", folder + "/NUL.xml"}}, "Device paths are not allowed."},
+        {{{"url", good}, {"filePath", "\\\\.\\C:\\a.xml"}}, "Device paths are not allowed."},
+        {{{"url", good},
+          {"filePath", folder + "/a.xml"},
+          {"headers", QJsonObject{{"Authorization", "Bearer x"}}}},
+         "Download headers are not allowed."},
+        {{{"url", good}, {"filePath", folder + "/a.xml"}, {"body", "{}"}},
+         "Only GET downloads are allowed."},
+        {{{"url", elsewhere.url("/export/a.xml")}, {"filePath", folder + "/a.xml"}},
+         QStringLiteral("Downloading from %1 is not allowed.").arg(elsewhere.url("/export/a.xml"))},
+        {{{"url", "https://korvel.example/a.xml"}, {"filePath", folder + "/a.xml"}},
+         "Downloading from https://korvel.example/a.xml is not allowed."},
+        {{{"url", service.url("/export/away.xml")}, {"filePath", folder + "/a.xml"}},
+         QStringLiteral("redirect not allowed: %1").arg(elsewhere.url("/export/a.xml"))},
+        {{{"url", service.url("/export/broken.xml")}, {"filePath", folder + "/a.xml"}},
+         QStringLiteral("HTTP 500 from %1").arg(service.url("/export/broken.xml"))},
+    };
+    for (const Case& c : cases) {
+        QJsonObject args = c.args;
+        args.insert("id", 1);
+        const Answer answer = downloads.gateway().call("downloadToFile", args);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.value.toString(), c.error)
+            << QJsonDocument(c.args).toJson(QJsonDocument::Compact).toStdString();
+    }
+    // Nothing was written, nothing half-written was left, and no other address was called.
+    QFile kept(home.filePath("izvoz/racun.xml"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the accountant's file");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"link", "racun.xml"}));
+    EXPECT_TRUE(QDir(home.filePath("drugam")).isEmpty());
+    EXPECT_EQ(elsewhere.hits("/export/a.xml"), 0);
 }
 
 } // namespace

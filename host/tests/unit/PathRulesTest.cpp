@@ -36,6 +36,46 @@ TEST(PathRules, AcceptsAbsolutePathsAndFileAddressesOnly) {
     }
 }
 
+TEST(PathRules, NewFilesOnlyOfTheProductsKindsAndNeverOnDevices) {
+    struct Case {
+        const char* input;
+        const char* error; // null when accepted
+    };
+    const char* const device = "Device paths are not allowed.";
+    const char* const kind = "Only xml, pdf, zip files can be written.";
+    const Case cases[] = {
+        {"/home/ana/izvoz/Invoice 12.xml", nullptr},
+        {"/home/ana/izvoz/Invoice 12.PDF", nullptr},
+        {"file:///home/ana/izvoz/paket.zip", nullptr},
+        {"//streznik/racunovodstvo/izvoz/racun.xml", nullptr}, // a network share
+        {"/home/ana/izvoz/racun.exe", kind},
+        {"/home/ana/izvoz/racun.xml.lnk", kind},
+        {"/home/ana/.profile", kind},
+        {"/home/ana/izvoz/racun", kind},
+        {"\\\\.\\C:\\racun.xml", device},
+        {"\\\\?\\C:\\racun.xml", device},
+        {"//./pipe/racun.xml", device},
+        {"//?/UNC/streznik/racun.xml", device},
+        {"/home/ana/izvoz/NUL.xml", device},
+        {"/home/ana/izvoz/con", device},
+        {"/home/ana/COM1/racun.xml", device},
+        {"/home/ana/izvoz/lpt9.pdf", device},
+        {"/home/ana/izvoz/racun.xml.", device},
+        {"/home/ana/izvoz/racun.xml ", device},
+        {"/home/ana/izvoz/racun.xml:skrito", device},
+        {"/home/ana/../ana/racun.xml", "Path traversal is not allowed."},
+    };
+    for (const Case& c : cases) {
+        const auto result = PathRules::newFilePath(QString::fromUtf8(c.input));
+        if (!c.error) {
+            EXPECT_TRUE(result.ok()) << c.input << ": " << result.error().message.toStdString();
+        } else {
+            ASSERT_FALSE(result.ok()) << c.input;
+            EXPECT_EQ(result.error().message, QString::fromUtf8(c.error)) << c.input;
+        }
+    }
+}
+
 TEST(PathRules, JoinsAndSplitsPaths) {
     EXPECT_EQ(PathRules::join({"/home/ana", "izvoz", "racun.xml"}), "/home/ana/izvoz/racun.xml");
     EXPECT_EQ(PathRules::join({"/home/ana/", "/srv/izvoz"}), "/srv/izvoz");

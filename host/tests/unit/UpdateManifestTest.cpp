@@ -1,5 +1,5 @@
 #include "UpdateManifest.h"
-#include "UpdateAddressPolicy.h"
+#include "AddressPolicy.h"
 
 #include <gtest/gtest.h>
 
@@ -61,12 +61,14 @@ TEST(UpdateManifest, RefusesMalformedManifests) {
     }
 }
 
-TEST(UpdateAddressPolicy, AllowsPlainHttpOnlyOnLoopbackInLocalBuilds) {
+TEST(AddressPolicy, AllowsPlainHttpOnlyOnLoopbackInLocalBuildsAndOnlyTheListedOrigins) {
     struct Case {
         const char* url;
         bool local;
         bool allowed;
+        const char* origins = ""; // blank-separated; none: any host
     };
+    const char* service = "https://api.korvel.example http://127.0.0.1:8750";
     const Case cases[] = {
         {"https://dl.korvel.example/latest.json", false, true},
         {"https://dl.korvel.example/latest.json", true, true},
@@ -80,10 +82,24 @@ TEST(UpdateAddressPolicy, AllowsPlainHttpOnlyOnLoopbackInLocalBuilds) {
         {"https://user@dl.korvel.example/latest.json", false, false},
         {"ftp://127.0.0.1/latest.json", true, false},
         {"file:///tmp/latest.json", true, false},
+        {"https://api.korvel.example/exports/1.xml", false, true, service},
+        {"https://API.korvel.example:443/exports/1.xml", false, true, service},
+        {"http://127.0.0.1:8750/exports/1.xml", true, true, service},
+        {"http://127.0.0.1:8750/exports/1.xml", false, false, service},
+        {"http://127.0.0.1:8751/exports/1.xml", true, false, service},
+        {"http://localhost:8750/exports/1.xml", true, false, service},
+        {"https://api.korvel.example:8443/exports/1.xml", false, false, service},
+        {"https://files.korvel.example/exports/1.xml", false, false, service},
+        {"http://api.korvel.example/exports/1.xml", true, false, service},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(UpdateAddressPolicy(c.local).allows(QUrl(c.url)), c.allowed)
-            << c.url << " local=" << c.local;
+        QList<QUrl> origins;
+        for (const QString& origin :
+             QString::fromLatin1(c.origins).split(' ', Qt::SkipEmptyParts)) {
+            origins << QUrl(origin);
+        }
+        EXPECT_EQ(AddressPolicy(c.local, origins).allows(QUrl(c.url)), c.allowed)
+            << c.url << " local=" << c.local << " origins=" << c.origins;
     }
 }
 

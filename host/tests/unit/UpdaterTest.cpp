@@ -133,11 +133,19 @@ TEST_F(UpdaterTest, FailsClosed) {
     QList<QByteArray> forgedComment = good.split('\n');
     forgedComment[2] = "trusted comment: version:2.0.0 forged";
 
+    server.set("/endless", {500, QByteArray(256 * 1024, 'x'), "text/plain", {}, true});
+
     struct Case {
         const char* why;
         std::function<void()> arrange;
     };
     const Case cases[] = {
+        {"manifest answer is an error that never ends",
+         [&] { config.manifestUrl = QUrl(server.url("/endless")); }},
+        {"package answer is an error that never ends",
+         [&] { publish(kNewProgram, good, "2.0.0", -1, server.url("/endless")); }},
+        {"package claims more than a package may have",
+         [&] { publish(kNewProgram, good, "2.0.0", UpdateManifest::kMaxPackageBytes + 1); }},
         {"manifest missing",
          [&] {
              server.set("/download/releases/latest.json", {404, "no"});

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -59,23 +61,39 @@ int write_corpus(const std::string& dir, int n) {
     return 0;
 }
 
-// Runs one extraction in a child process and answers its peak resident memory in MiB.
-double child_peak_mib(const std::string& bytes, const std::string& name) {
+// Runs korvel-extract on the document in a process of its own and answers its peak resident
+// memory in MiB. (A fork of this process would inherit OCR threads' locks.)
+double child_peak_mib(const std::string& extract_binary, const std::string& bytes) {
+    char path[] = "/tmp/korvel-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return -1;
+    close(fd);
+    write(path, bytes);
     const pid_t pid = fork();
     if (pid == 0) {
-        auto r = extract(bytes, name);
-        _exit(r ? 0 : 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(extract_binary.c_str(), extract_binary.c_str(), path, nullptr);
+        _exit(127);
     }
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
+    std::remove(path);
     return usage.ru_maxrss / 1024.0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::cout << std::unitbuf; // each figure as soon as it is measured
     int samples = 96, scans = 12;
+    // korvel-extract stands beside the benchmark in the build tree.
+    std::string self = argv[0];
+    const std::string extract_binary =
+        self.substr(0, self.rfind('/') + 1) + "../../src/extraction/korvel-extract";
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--samples") && i + 1 < argc)
             samples = std::atoi(argv[++i]);
@@ -145,7 +163,7 @@ int main(int argc, char** argv) {
                   << (r && rs ? "" : "  [an extraction failed]") << "\n";
         if (pages == 50)
             std::cout << "  memory peak, 50-page scan        " << std::setw(8)
-                      << child_peak_mib(scanned, "scan.pdf") << " MiB\n";
+                      << child_peak_mib(extract_binary, scanned) << " MiB\n";
     }
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "app/demo_seed.h"
 #include "controller/controllers.h"
 #include "controller/http.h"
+#include "controller/request_checks.h"
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/log.h"
@@ -89,6 +90,10 @@ int App::bind() {
     // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
     // It must be set before the listening socket exists.
     server_.set_tcp_nodelay(true);
+    // A worker serves one connection for as long as it is kept alive; more requests per connection
+    // spare the reconnects, and the pool is larger than the connections a client opens, so none
+    // waits for a worker.
+    server_.set_keep_alive_max_count(100);
     port_ = options_.port == 0
                 ? server_.bind_to_any_port("127.0.0.1")
                 : (server_.bind_to_port("127.0.0.1", options_.port) ? options_.port : -1);
@@ -101,7 +106,7 @@ int App::bind() {
         settings_.origin + "/" + settings_.user_pool_id, settings_.client_id);
     context_ = std::make_unique<service::Context>(
         service::Context{*db_, *tokens_, *secrets_, settings_});
-    standins_ = std::make_unique<standins::StandIns>(*context_);
+    standins_ = std::make_unique<standins::StandIns>(*context_, options_.mailbox_dir);
     services_ = std::make_unique<service::Services>(*context_, standins_->outside());
     service::DocumentSettings documents;
     documents.files = files_dir_ / "documents";
@@ -166,9 +171,11 @@ void App::add_cross_origin_rules() {
         if (options_.test_endpoints && req.path.rfind("/api/", 0) == 0) {
             recorder_.record(req);
         }
+        if (controller::refuse_request(req, res, settings_)) {
+            return httplib::Server::HandlerResponse::Handled;
+        }
         const std::string origin = req.get_header_value("Origin");
-        const auto& allowed = settings_.cors_origins;
-        const bool known = std::find(allowed.begin(), allowed.end(), origin) != allowed.end();
+        const bool known = controller::cross_origin_allowed(origin, settings_);
         if (known) {
             res.set_header("Access-Control-Allow-Origin", origin);
             res.set_header("Vary", "Origin");

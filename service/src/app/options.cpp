@@ -10,14 +10,14 @@ std::string usage() {
            "DIR]\n"
            "                      [--demo-file FILE] [--releases-dir DIR] [--memory] "
            "[--test-endpoints]\n"
-           "                      [--threads N] [--help]\n";
+           "                      [--mailbox DIR] [--threads N] [--help]\n";
 }
 
 Options parse_options(int argc, char** argv, const std::string& default_config) {
     Options options;
     options.config_file = default_config;
     std::optional<int> port, threads;
-    std::optional<std::filesystem::path> data_dir, demo_file, releases_dir;
+    std::optional<std::filesystem::path> data_dir, demo_file, releases_dir, mailbox_dir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -49,6 +49,8 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
             demo_file = value();
         } else if (arg == "--releases-dir") {
             releases_dir = value();
+        } else if (arg == "--mailbox") {
+            mailbox_dir = value();
         } else if (arg == "--memory") {
             options.memory = true;
         } else if (arg == "--test-endpoints") {
@@ -77,10 +79,13 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
         return given || path.is_absolute() ? path : root / path;
     };
     options.port = port.value_or(local.value("port", 8750));
-    options.threads = std::max(1, threads.value_or(8));
+    options.threads = std::max(1, threads.value_or(32));
     options.data_dir = resolve(data_dir, "dataDir", "build/local-data");
     options.demo_file = resolve(demo_file, "demoFile", "config/demo-organisation.json");
     options.releases_dir = releases_dir ? *releases_dir : options.data_dir / "releases";
+    options.mailbox_dir = mailbox_dir ? mailbox_dir
+                          : options.memory ? std::nullopt
+                                           : std::optional(options.data_dir / "mailbox");
     return options;
 }
 

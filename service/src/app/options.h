@@ -15,9 +15,11 @@ struct Options {
     std::filesystem::path data_dir;
     std::filesystem::path demo_file;
     std::filesystem::path releases_dir;
+    // Where mailed codes and temporary passwords go; none keeps them in memory only.
+    std::optional<std::filesystem::path> mailbox_dir;
     bool memory = false;
     bool test_endpoints = false;
-    int threads = 8;
+    int threads = 32;
     bool help = false;
 };
 

@@ -1,7 +1,76 @@
 #include "controller/controllers.h"
 #include "controller/http.h"
 
+#include "core/json_input.h"
+#include "service/configuration.h"
+
 namespace korvel::controller {
+
+namespace {
+json to_json(const store::BusinessUnit& u) {
+    return {{"aggregate_id", u.aggregate_id},
+            {"tenant_id", u.tenant_id},
+            {"name", u.name},
+            {"ident", u.ident},
+            {"vat_id", optional_json(u.vat_id)},
+            {"integration_type", u.integration_type},
+            {"inbox_email", optional_json(u.inbox_email)},
+            {"read_inbox", u.read_inbox},
+            {"extract_line_items", u.extract_line_items},
+            {"integration_configuration",
+             {{"import_configuration", u.import_configuration},
+              {"export_configuration", u.export_configuration},
+              {"processing_configuration", u.processing_configuration}}},
+            {"notification_configuration", u.notification_configuration},
+            {"active", u.active}};
+}
+
+json listed_to_json(const service::ListedBusinessUnit& listed) {
+    json record = to_json(listed.unit);
+    if (listed.invoices_waiting_review) {
+        record["number_invoices_waiting_review"] = *listed.invoices_waiting_review;
+    }
+    return record;
+}
+
+// A business-unit model as the client sends it; members the service decides are ignored.
+service::BusinessUnitInput unit_input(const json& body, bool creating) {
+    input::Fields fields(body);
+    fields.ignore({"aggregate_id", "tenant_id", "active", "number_invoices_waiting_review",
+                   "created_at", "updated_at"});
+    service::BusinessUnitInput in;
+    if (creating) {
+        in.name = fields.required_text("name");
+        in.integration_type = fields.one_of("integration_type", {"ESLOG", "MINIMAX", "INFOR"});
+    } else {
+        if (fields.has("name")) {
+            in.name = fields.required_text("name");
+        }
+        in.integration_type = fields.text("integration_type");
+    }
+    in.ident = fields.text("ident");
+    if (fields.has("vat_id")) {
+        in.vat_id = fields.text("vat_id", true);
+    }
+    if (fields.has("inbox_email")) {
+        in.inbox_email = fields.text("inbox_email", true);
+    }
+    in.read_inbox = fields.boolean("read_inbox");
+    in.extract_line_items = fields.boolean("extract_line_items");
+    if (fields.has("notification_configuration")) {
+        fields.object("notification_configuration");
+        in.notification_configuration = service::configuration::read_notifications(
+            body["notification_configuration"], false);
+    }
+    if (fields.has("integration_configuration")) {
+        fields.object("integration_configuration", false);
+        in.integration =
+            service::configuration::read_integration(body["integration_configuration"], false);
+    }
+    fields.reject_unknown();
+    return in;
+}
+} // namespace
 
 void add_business_unit_routes(httplib::Server& server, service::Services& s) {
     const std::string one = std::string("/api/business-units/") + id_segment;
@@ -12,22 +81,28 @@ void add_business_unit_routes(httplib::Server& server, service::Services& s) {
                    if (unit_id && (unit_id->empty() || *unit_id == "null")) {
                        unit_id.reset();
                    }
-                   send_json(res, s.business_units.validate_email(
-                                      caller, query_text(req, "email").value_or(""), unit_id));
+                   const bool valid = s.business_units.validate_email(
+                       caller, query_text(req, "email").value_or(""), unit_id);
+                   send_json(res, {{"valid", valid}});
                });
     server.Get("/api/business-units", [&s](const httplib::Request& req, httplib::Response& res) {
         const bool count = query_text(req, "count_invoices_waiting_review").value_or("") == "true";
-        send_json(res, s.business_units.list(caller_of(req, s.access), count, page_of(req)));
+        send_json(res, list_answer(s.business_units.list(caller_of(req, s.access), count,
+                                                         page_of(req)),
+                                   listed_to_json));
     });
     server.Post("/api/business-units", [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, s.business_units.create(caller_of(req, s.access), body_of(req)), 201);
+        const auto caller = caller_of(req, s.access);
+        send_json(res, to_json(s.business_units.create(caller, unit_input(body_of(req), true))),
+                  201);
     });
     server.Get(one, [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, s.business_units.get(caller_of(req, s.access), record_id(req)));
+        send_json(res, to_json(s.business_units.get(caller_of(req, s.access), record_id(req))));
     });
     server.Patch(one, [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(res, s.business_units.update(caller, record_id(req), body_of(req)));
+        send_json(res, to_json(s.business_units.update(caller, record_id(req),
+                                                       unit_input(body_of(req), false))));
     });
     server.Delete(one, [&s](const httplib::Request& req, httplib::Response& res) {
         s.business_units.remove(caller_of(req, s.access), record_id(req));
@@ -35,7 +110,7 @@ void add_business_unit_routes(httplib::Server& server, service::Services& s) {
     });
     server.Patch(one + "/status", [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        s.business_units.set_active(caller, record_id(req), body_of(req));
+        s.business_units.set_active(caller, record_id(req), active_of(req));
         res.status = 204;
     });
 }

@@ -121,6 +121,14 @@ std::optional<store::Page> page_of(const httplib::Request& req) {
     return page;
 }
 
+bool active_of(const httplib::Request& req) {
+    const json body = body_of(req);
+    input::Fields fields(body);
+    const bool active = fields.required_boolean("active");
+    fields.reject_unknown();
+    return active;
+}
+
 std::string record_id(const httplib::Request& req) {
     static const std::regex id_form("[A-Za-z0-9-]{1,64}");
     const std::string id = req.matches[1];

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "service/access.h"
-#include "store/records.h"
+#include "service/listing.h"
+#include "store/page.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,27 @@ service::Caller caller_of(const httplib::Request& req, const service::AccessServ
 // Key-set paging when the query has `limit` (1 to 1000) and optionally `start_key`.
 std::optional<store::Page> page_of(const httplib::Request& req);
 std::optional<std::string> query_text(const httplib::Request& req, const char* key);
+
+// `results`; when paged also `last_id`, null once the list has no more records.
+template <class Record, class ToJson>
+json list_answer(const service::Listing<Record>& listing, ToJson to_json) {
+    json results = json::array();
+    for (const auto& record : listing.records) {
+        results.push_back(to_json(record));
+    }
+    json answer = {{"results", std::move(results)}};
+    if (listing.paged) {
+        answer["last_id"] = listing.last_id ? json(*listing.last_id) : json(nullptr);
+    }
+    return answer;
+}
+
+inline json optional_json(const std::optional<std::string>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+// The body's `active` member of the status calls.
+bool active_of(const httplib::Request& req);
 
 // Path of an id segment in route patterns: any segment, so that a malformed id reaches
 // record_id and is refused as such instead of looking like an unknown address.

@@ -1,12 +1,23 @@
 #include "core/json_input.h"
 
 #include "core/errors.h"
+#include "core/text.h"
 
 #include <algorithm>
 
 namespace korvel::input {
 
+json parse(const std::string& text) {
+    if (text::nested_deeper_than(text, max_nesting)) {
+        return json::value_t::discarded;
+    }
+    return json::parse(text, nullptr, false);
+}
+
 json parse_object(const std::string& body) {
+    if (text::nested_deeper_than(body, max_nesting)) {
+        throw ApiError(400, "INVALID_JSON", "The request body nests deeper than 64 levels.");
+    }
     json value = json::parse(body, nullptr, false);
     if (value.is_discarded()) {
         throw ApiError(400, "INVALID_JSON", "The request body is not valid JSON.");

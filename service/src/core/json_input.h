@@ -11,6 +11,12 @@ namespace korvel::input {
 
 using nlohmann::json;
 
+// Deeper documents are refused before parsing: copying and freeing them recurses.
+constexpr int max_nesting = 64;
+
+// JSON text from outside; discarded (is_discarded()) when it is not JSON or nests too deep.
+json parse(const std::string& text);
+
 // The body of a request as a JSON object; anything else is a 400.
 json parse_object(const std::string& body);
 

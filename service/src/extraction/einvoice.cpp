@@ -26,35 +26,31 @@ struct ObjectFree {
 // Paths are written with plain element names; every step becomes *[local-name()='...'] so the
 // documents' namespaces and prefixes do not matter.
 std::string local(std::string_view path) {
+    auto name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     std::string out;
     size_t i = 0;
     while (i < path.size()) {
-        if (path[i] == '/' || path[i] == '[' || path[i] == ']' || path[i] == '=' ||
-            path[i] == '\'' || path[i] == '.' || path[i] == '@') {
-            if (path[i] == '\'') {
-                const auto end = path.find('\'', i + 1);
-                out += path.substr(i, end - i + 1);
-                i = end + 1;
-                continue;
-            }
-            if (path[i] == '@') {
-                size_t j = i + 1;
-                while (j < path.size() &&
-                       (std::isalnum(static_cast<unsigned char>(path[j])) || path[j] == '_'))
-                    ++j;
-                out += path.substr(i, j - i);
-                i = j;
-                continue;
-            }
-            out += path[i++];
-            continue;
+        const char c = path[i];
+        if (c == '\'') { // a literal, copied as it is
+            const auto end = path.find('\'', i + 1);
+            out += path.substr(i, end - i + 1);
+            i = end + 1;
+        } else if (c == '@') { // an attribute keeps its plain name
+            size_t j = i + 1;
+            while (j < path.size() && name_char(path[j]))
+                ++j;
+            out += path.substr(i, j - i);
+            i = j;
+        } else if (name_char(c)) {
+            size_t j = i;
+            while (j < path.size() && name_char(path[j]))
+                ++j;
+            out += "*[local-name()='" + std::string(path.substr(i, j - i)) + "']";
+            i = j;
+        } else {
+            out += c;
+            ++i;
         }
-        size_t j = i;
-        while (j < path.size() &&
-               (std::isalnum(static_cast<unsigned char>(path[j])) || path[j] == '_'))
-            ++j;
-        out += "*[local-name()='" + std::string(path.substr(i, j - i)) + "']";
-        i = j;
     }
     return out;
 }

@@ -37,10 +37,12 @@ Kind sniff(std::string_view b) {
 // OCR engines per language set, one per process: loading the data is the slow part.
 Ocr& ocr_for(const Options& options) {
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<Ocr>> engines;
+    // Never destroyed: Tesseract's own caches go first at exit and would report the engines'
+    // data as leaked.
+    static auto* engines = new std::map<std::string, std::unique_ptr<Ocr>>;
     std::lock_guard lock(mutex);
     const auto key = options.ocr_languages + "|" + options.tessdata_dir;
-    auto& slot = engines[key];
+    auto& slot = (*engines)[key];
     if (!slot)
         slot = std::make_unique<Ocr>(options.ocr_languages, options.tessdata_dir);
     return *slot;

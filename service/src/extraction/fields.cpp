@@ -37,6 +37,12 @@ struct Spot {
     const Phrase& phrase() const { return page->lines[line].phrases[index]; }
 };
 
+// OCR's word confidence lowers a candidate's score but does not sink it: Tesseract often
+// doubts words it read right, and the checks that follow catch what it read wrong.
+double trust(const Phrase& p) {
+    return 0.6 + 0.4 * p.confidence;
+}
+
 Box unite(const Box& a, const Box& b) {
     if (!a.located())
         return b;
@@ -144,12 +150,13 @@ private:
     bool is_label(const Phrase& p) const { return !best_label(p).group.empty(); }
 
     // Whether a text is nothing but a label (so not a value).
-    static bool label_words_all(const std::string& text, const LabelMatch& m) {
-        size_t words = 1;
-        for (char c : text)
-            if (c == ' ')
-                ++words;
-        return m.words >= words;
+    bool pure_label(const std::string& text) const {
+        const auto folded = fold(text);
+        for (const char* group : kValueGroups)
+            for (const auto& label : data_.group(group))
+                if (label == folded)
+                    return true;
+        return false;
     }
 
     // Texts that may hold a label's value, with the score of their position: the rest of the
@@ -199,9 +206,7 @@ private:
                 }
             if (value.text.empty())
                 continue;
-            const auto as_phrase_label =
-                best_label(Phrase{value.text, fold(value.text), value.box, 1, {}});
-            if (!as_phrase_label.group.empty() && label_words_all(value.text, as_phrase_label))
+            if (pure_label(value.text))
                 continue;
             out.emplace_back(value, l == s.line + 1 ? 0.9 : 0.75);
             break;
@@ -217,7 +222,7 @@ private:
                 continue;
             for (const auto& [place, score] : value_places(spot, match.words)) {
                 if (auto v = read(place.text))
-                    out.push_back(Candidate{*v, place.box, score * spot.phrase().confidence});
+                    out.push_back(Candidate{*v, place.box, score * trust(spot.phrase())});
             }
         }
         return out;
@@ -587,7 +592,7 @@ private:
                     auto id = find_vat_id(p.text);
                     if (!id)
                         continue;
-                    const double score = (vat_id_valid(*id) ? 0.95 : 0.3) * p.confidence;
+                    const double score = (vat_id_valid(*id) ? 0.95 : 0.3) * trust(p);
                     // An id under a buyer heading is the buyer's; any other is the supplier's
                     // (letterheads and footers carry no heading).
                     auto& list = party_of(p, page.index) == "buyer_party" ? buyer : supplier;
@@ -653,7 +658,7 @@ private:
                     if (party_of(p, page.index) == "buyer_party")
                         continue;
                     if (auto name = with_legal_form(p.text)) {
-                        cands.push_back(Candidate{*name, p.box, 0.85 * p.confidence});
+                        cands.push_back(Candidate{*name, p.box, 0.85 * trust(p)});
                         set(FieldKey::SupplierName, choose(cands));
                         return;
                     }

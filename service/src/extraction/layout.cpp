@@ -40,9 +40,8 @@ PageLines build_lines(const Page& page, int index) {
     for (const auto& w : page.words)
         if (!w.text.empty() && w.height > 0)
             words.push_back(&w);
-    std::sort(words.begin(), words.end(), [](const Word* a, const Word* b) {
-        return a->y + a->height / 2 < b->y + b->height / 2;
-    });
+    std::sort(words.begin(), words.end(),
+              [](const Word* a, const Word* b) { return a->middle() < b->middle(); });
 
     // A word joins the line whose vertical middle band it overlaps.
     struct Band {
@@ -51,7 +50,7 @@ PageLines build_lines(const Page& page, int index) {
     };
     std::vector<Band> bands;
     for (const auto* w : words) {
-        const int mid = w->y + w->height / 2;
+        const int mid = w->middle();
         Band* home = nullptr;
         for (auto it = bands.rbegin(); it != bands.rend() && it - bands.rbegin() < 4; ++it) {
             const int band_mid = (it->top + it->bottom) / 2;
@@ -62,7 +61,7 @@ PageLines build_lines(const Page& page, int index) {
             }
         }
         if (!home) {
-            bands.push_back(Band{w->y, w->y + w->height, {}});
+            bands.push_back(Band{mid - w->height / 2, mid + w->height / 2, {}});
             home = &bands.back();
         }
         home->words.push_back(w);
@@ -92,8 +91,9 @@ PageLines build_lines(const Page& page, int index) {
             line.box = unite(line.box, p.box);
         out.lines.push_back(std::move(line));
     }
-    std::sort(out.lines.begin(), out.lines.end(),
-              [](const Line& a, const Line& b) { return a.box.y < b.box.y; });
+    std::sort(out.lines.begin(), out.lines.end(), [](const Line& a, const Line& b) {
+        return a.phrases.front().words.front().middle() < b.phrases.front().words.front().middle();
+    });
     return out;
 }
 

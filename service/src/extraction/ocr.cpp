@@ -2,6 +2,7 @@
 
 #include <tesseract/baseapi.h>
 
+#include <cctype>
 #include <cmath>
 #include <stdexcept>
 
@@ -16,6 +17,34 @@ PixPtr grey(Pix* image) {
     if (!converted)
         throw std::runtime_error("the image's colour format cannot be read");
     return converted;
+}
+
+// Ruled lines of tables and boxes touch the letters and make Tesseract misread them; they are
+// found as long thin runs of ink and painted white before reading.
+void remove_rules(Pix* grey) {
+    PixPtr binary(pixConvertTo1(grey, 170));
+    if (!binary)
+        return;
+    PixPtr horizontal(pixOpenBrick(nullptr, binary.get(), 81, 1));
+    PixPtr vertical(pixOpenBrick(nullptr, binary.get(), 1, 81));
+    if (!horizontal || !vertical)
+        return;
+    PixPtr rules(pixOr(nullptr, horizontal.get(), vertical.get()));
+    PixPtr wide(pixDilateBrick(nullptr, rules.get(), 3, 3));
+    pixPaintThroughMask(grey, wide.get(), 0, 0, 255);
+}
+
+// What OCR commonly gets wrong in numbers and references: a semicolon for a decimal comma,
+// dashes for hyphens.
+std::string mend(std::string text) {
+    for (const std::string dash : {"\u2013", "\u2014", "\u2012"})
+        for (auto at = text.find(dash); at != std::string::npos; at = text.find(dash))
+            text.replace(at, dash.size(), "-");
+    for (size_t i = 1; i + 1 < text.size(); ++i)
+        if (text[i] == ';' && std::isdigit(static_cast<unsigned char>(text[i - 1])) &&
+            std::isdigit(static_cast<unsigned char>(text[i + 1])))
+            text[i] = ',';
+    return text;
 }
 
 } // namespace
@@ -36,6 +65,7 @@ Ocr::~Ocr() {
 
 Page Ocr::read(Pix* image, double scale) {
     PixPtr page = grey(image);
+    remove_rules(page.get());
     const int w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
 
     // Straighten a skew of a few degrees; words found in the straightened image are turned
@@ -72,7 +102,11 @@ Page Ocr::read(Pix* image, double scale) {
         int x0, y0, x1, y1;
         if (!it->BoundingBox(tesseract::RIL_WORD, &x0, &y0, &x1, &y1))
             continue;
+        // Specks and the remains of ruled lines are not words.
+        if (y1 - y0 < 12 || x1 - x0 < 4)
+            continue;
         double mx = (x0 + x1) / 2.0, my = (y0 + y1) / 2.0;
+        const int row_y = static_cast<int>(std::lround(my * scale));
         if (angle != 0) {
             // pixRotate turns clockwise for a positive angle with y downward.
             const double dx = mx - cx, dy = my - cy;
@@ -80,10 +114,11 @@ Page Ocr::read(Pix* image, double scale) {
             my = cy + dx * std::sin(rad) + dy * std::cos(rad);
         }
         const double bw = (x1 - x0) * scale, bh = (y1 - y0) * scale;
-        out.words.push_back(Word{
-            text.get(), static_cast<int>(std::lround(mx * scale - bw / 2)),
-            static_cast<int>(std::lround(my * scale - bh / 2)), static_cast<int>(std::lround(bw)),
-            static_cast<int>(std::lround(bh)), it->Confidence(tesseract::RIL_WORD) / 100.0f});
+        out.words.push_back(
+            Word{mend(text.get()), static_cast<int>(std::lround(mx * scale - bw / 2)),
+                 static_cast<int>(std::lround(my * scale - bh / 2)),
+                 static_cast<int>(std::lround(bw)), static_cast<int>(std::lround(bh)),
+                 it->Confidence(tesseract::RIL_WORD) / 100.0f, row_y});
     } while (it->Next(tesseract::RIL_WORD));
     api_->Clear();
     return out;

@@ -12,6 +12,11 @@ struct Word {
     std::string text;
     int x = 0, y = 0, width = 0, height = 0;
     float confidence = 1; // OCR's confidence 0..1; 1 for a text layer
+    // The middle of the word's line once a skewed scan is straightened; lines are grouped by
+    // it. -1: the box's own middle.
+    int row_y = -1;
+
+    int middle() const { return row_y >= 0 ? row_y : y + height / 2; }
 };
 
 struct Page {

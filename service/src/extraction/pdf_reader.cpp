@@ -6,7 +6,12 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
 #include <cmath>
+#include <optional>
 
 namespace korvel::extraction {
 
@@ -16,6 +21,39 @@ constexpr double kScale = 300.0 / 72.0;
 
 // poppler reports every oddity of a damaged file on stderr; the outcome says what matters.
 void quiet(const std::string&, void*) {}
+
+// A small stream can inflate to an image of billions of pixels; such pages are refused by the
+// sizes the images declare, before anything is decoded.
+std::optional<std::string> oversized_image(std::string_view bytes, const Limits& limits) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("document.pdf", bytes.data(), bytes.size());
+        int index = 0;
+        for (auto& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
+            ++index;
+            std::optional<std::string> found;
+            page.forEachImage(
+                true, [&](QPDFObjectHandle& image, QPDFObjectHandle&, std::string const&) {
+                    auto dict = image.getDict();
+                    auto w = dict.getKey("/Width");
+                    auto h = dict.getKey("/Height");
+                    if (!w.isInteger() || !h.isInteger())
+                        return;
+                    const long long pixels = w.getIntValue() * h.getIntValue();
+                    if (pixels > limits.max_image_pixels)
+                        found = "page " + std::to_string(index) + " holds an image of " +
+                                std::to_string(w.getIntValue()) + " x " +
+                                std::to_string(h.getIntValue()) + " pixels";
+                });
+            if (found)
+                return found;
+        }
+    } catch (const std::exception&) {
+        // What qpdf cannot parse, poppler judges on its own.
+    }
+    return std::nullopt;
+}
 
 } // namespace
 
@@ -54,6 +92,8 @@ Outcome<std::unique_ptr<PdfReader>> PdfReader::open(std::string_view bytes, cons
             return Result::fail(FailureKind::Corrupt,
                                 "page " + std::to_string(i + 1) + " has no size");
     }
+    if (auto why = oversized_image(bytes, limits))
+        return Result::fail(FailureKind::TooLarge, *why);
     return Result::ok(std::unique_ptr<PdfReader>(new PdfReader(std::move(doc))));
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/context.h"
-#include "store/records.h"
+#include "store/user_record.h"
 
 #include <optional>
 #include <string>

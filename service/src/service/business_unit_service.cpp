@@ -3,9 +3,6 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "core/json_input.h"
-#include "service/configuration.h"
-#include "service/paging.h"
 #include "store/business_unit_store.h"
 #include "store/received_invoice_store.h"
 #include "store/tenant_store.h"
@@ -17,27 +14,6 @@ namespace korvel::service {
 
 using store::BusinessUnit;
 using store::Connection;
-
-json BusinessUnitService::to_json(const BusinessUnit& u) {
-    auto optional = [](const std::optional<std::string>& v) {
-        return v ? json(*v) : json(nullptr);
-    };
-    return {{"aggregate_id", u.aggregate_id},
-            {"tenant_id", u.tenant_id},
-            {"name", u.name},
-            {"ident", u.ident},
-            {"vat_id", optional(u.vat_id)},
-            {"integration_type", u.integration_type},
-            {"inbox_email", optional(u.inbox_email)},
-            {"read_inbox", u.read_inbox},
-            {"extract_line_items", u.extract_line_items},
-            {"integration_configuration",
-             {{"import_configuration", u.import_configuration},
-              {"export_configuration", u.export_configuration},
-              {"processing_configuration", u.processing_configuration}}},
-            {"notification_configuration", u.notification_configuration},
-            {"active", u.active}};
-}
 
 BusinessUnit BusinessUnitService::visible(Connection& c, const Caller& caller,
                                           const std::string& id) {
@@ -55,55 +31,65 @@ bool BusinessUnitService::valid_inbox(const std::string& email) const {
            email.substr(at + 1) == context_.settings.service_mail_domain;
 }
 
-json BusinessUnitService::list(const Caller& caller, bool count_waiting_review,
-                               const std::optional<store::Page>& page) const {
-    return context_.db.read([&](Connection& c) {
+Listing<ListedBusinessUnit> BusinessUnitService::list(const Caller& caller,
+                                                      bool count_waiting_review,
+                                                      const std::optional<store::Page>& page) const {
+    auto listed = context_.db.read([&](Connection& c) {
         const auto units =
             store::business_unit_store::list(c, caller.tenant_id, caller.visible_units(), page);
-        return list_answer(units, page, [&](const BusinessUnit& unit) {
-            json record = to_json(unit);
+        std::vector<ListedBusinessUnit> result;
+        result.reserve(units.size());
+        for (const auto& unit : units) {
+            std::optional<int> waiting;
             if (count_waiting_review) {
-                record["number_invoices_waiting_review"] = store::received_invoice_store::count_in_unit(
-                    c, unit.aggregate_id, {"WAITING_REVIEW", "IN_REVIEW"});
+                waiting = static_cast<int>(store::received_invoice_store::count_in_unit(
+                    c, unit.aggregate_id, {"WAITING_REVIEW", "IN_REVIEW"}));
             }
-            return record;
-        });
+            result.push_back({unit, waiting});
+        }
+        return result;
+    });
+    return listing(std::move(listed), page,
+                   [](const ListedBusinessUnit& l) { return l.unit.aggregate_id; });
+}
+
+BusinessUnit BusinessUnitService::get(const Caller& caller, const std::string& id) const {
+    return context_.db.read([&](Connection& c) {
+        // Operators open links to any tenant's units; the answer names the tenant to switch to.
+        if (caller.is_admin()) {
+            if (auto unit = store::business_unit_store::find(c, id)) {
+                return *unit;
+            }
+        }
+        return visible(c, caller, id);
     });
 }
 
-json BusinessUnitService::get(const Caller& caller, const std::string& id) const {
-    return context_.db.read([&](Connection& c) { return to_json(visible(c, caller, id)); });
-}
-
-void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body,
+void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const BusinessUnitInput& in,
                                 bool creating) const {
-    input::Fields fields(body);
-    fields.ignore({"aggregate_id", "tenant_id", "active", "number_invoices_waiting_review",
-                   "created_at", "updated_at"});
     if (creating) {
-        u.name = fields.required_text("name");
-        u.integration_type =
-            fields.one_of("integration_type", {"ESLOG", "MINIMAX", "INFOR"}).value_or("");
-        if (u.integration_type.empty()) {
+        if (!in.name) {
+            throw validation_error("name", "Field 'name' is required.");
+        }
+        if (!in.integration_type) {
             throw validation_error("integration_type", "Field 'integration_type' is required.");
         }
-    } else {
-        if (fields.has("name")) {
-            u.name = fields.required_text("name");
-        }
-        if (auto type = fields.text("integration_type"); type && *type != u.integration_type) {
-            throw validation_error("integration_type",
-                                   "The integration type of a business unit is fixed.");
-        }
+        u.integration_type = *in.integration_type;
+    } else if (in.integration_type && *in.integration_type != u.integration_type) {
+        throw validation_error("integration_type",
+                               "The integration type of a business unit is fixed.");
     }
-    if (auto ident = fields.text("ident")) {
-        u.ident = *ident;
+    if (in.name) {
+        u.name = *in.name;
     }
-    if (fields.has("vat_id")) {
-        u.vat_id = fields.text("vat_id", true);
+    if (in.ident) {
+        u.ident = *in.ident;
     }
-    if (fields.has("inbox_email")) {
-        u.inbox_email = fields.text("inbox_email", true);
+    if (in.vat_id) {
+        u.vat_id = *in.vat_id;
+    }
+    if (in.inbox_email) {
+        u.inbox_email = *in.inbox_email;
         if (u.inbox_email && u.inbox_email->empty()) {
             u.inbox_email.reset();
         }
@@ -112,26 +98,20 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body
                                                       context_.settings.service_mail_domain + ".");
         }
     }
-    for (auto [key, target] :
-         {std::pair{"read_inbox", &u.read_inbox}, {"extract_line_items", &u.extract_line_items}}) {
-        if (auto value = fields.boolean(key)) {
-            *target = *value;
-        }
+    if (in.read_inbox) {
+        u.read_inbox = *in.read_inbox;
     }
-    if (fields.has("notification_configuration")) {
-        fields.object("notification_configuration");
-        u.notification_configuration =
-            configuration::read_notifications(body["notification_configuration"], false);
+    if (in.extract_line_items) {
+        u.extract_line_items = *in.extract_line_items;
     }
-    if (fields.has("integration_configuration")) {
-        fields.object("integration_configuration", false);
-        const auto integration =
-            configuration::read_integration(body["integration_configuration"], false);
-        u.import_configuration = integration.import_configuration;
-        u.export_configuration = integration.export_configuration;
-        u.processing_configuration = integration.processing_configuration;
+    if (in.notification_configuration) {
+        u.notification_configuration = *in.notification_configuration;
     }
-    fields.reject_unknown();
+    if (in.integration) {
+        u.import_configuration = in.integration->import_configuration;
+        u.export_configuration = in.integration->export_configuration;
+        u.processing_configuration = in.integration->processing_configuration;
+    }
 
     if (u.integration_type == "MINIMAX") {
         // A Minimax unit is one organisation of the tenant's Minimax account.
@@ -156,14 +136,14 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const json& body
     }
 }
 
-json BusinessUnitService::create(const Caller& caller, const json& body) {
+BusinessUnit BusinessUnitService::create(const Caller& caller, const BusinessUnitInput& input) {
     require_rank(caller, "BU_ADMIN");
     BusinessUnit u;
     u.aggregate_id = crypto::uuid4();
     u.tenant_id = caller.tenant_id;
     u.created_at = u.updated_at = clock::iso8601(clock::now_ms());
     return context_.db.write([&](Connection& c) {
-        apply(c, u, body, true);
+        apply(c, u, input, true);
         store::business_unit_store::insert(c, u);
         // A unit administrator limited to some units keeps seeing what they create.
         if (!caller.sees_all_units() && caller.user.tenant_id == caller.tenant_id) {
@@ -171,18 +151,19 @@ json BusinessUnitService::create(const Caller& caller, const json& body) {
             creator->authorized_business_unit_ids.push_back(u.aggregate_id);
             store::user_store::update(c, *creator);
         }
-        return to_json(u);
+        return u;
     });
 }
 
-json BusinessUnitService::update(const Caller& caller, const std::string& id, const json& body) {
+BusinessUnit BusinessUnitService::update(const Caller& caller, const std::string& id,
+                                         const BusinessUnitInput& input) {
     require_rank(caller, "BU_ADMIN");
     return context_.db.write([&](Connection& c) {
         BusinessUnit u = visible(c, caller, id);
-        apply(c, u, body, false);
+        apply(c, u, input, false);
         u.updated_at = clock::iso8601(clock::now_ms());
         store::business_unit_store::update(c, u);
-        return to_json(u);
+        return u;
     });
 }
 
@@ -194,12 +175,8 @@ void BusinessUnitService::remove(const Caller& caller, const std::string& id) {
     });
 }
 
-void BusinessUnitService::set_active(const Caller& caller, const std::string& id,
-                                     const json& body) {
+void BusinessUnitService::set_active(const Caller& caller, const std::string& id, bool active) {
     require_rank(caller, "BU_ADMIN");
-    input::Fields fields(body);
-    const bool active = fields.required_boolean("active");
-    fields.reject_unknown();
     context_.db.write([&](Connection& c) {
         BusinessUnit u = visible(c, caller, id);
         u.active = active;
@@ -208,16 +185,15 @@ void BusinessUnitService::set_active(const Caller& caller, const std::string& id
     });
 }
 
-json BusinessUnitService::validate_email(const Caller& caller, const std::string& email,
+bool BusinessUnitService::validate_email(const Caller& caller, const std::string& email,
                                          const std::optional<std::string>& unit_id) const {
     require_rank(caller, "BU_ADMIN");
     return context_.db.read([&](Connection& c) {
         if (unit_id) {
             visible(c, caller, *unit_id);
         }
-        const bool valid = valid_inbox(email) &&
-                           !store::business_unit_store::inbox_taken(c, email, unit_id.value_or(""));
-        return json{{"valid", valid}};
+        return valid_inbox(email) &&
+               !store::business_unit_store::inbox_taken(c, email, unit_id.value_or(""));
     });
 }
 

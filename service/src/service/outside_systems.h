@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/database.h"
-#include "store/records.h"
+#include "store/user_record.h"
 
 #include <cstdint>
 #include <optional>

@@ -281,7 +281,6 @@ struct ReceivedInvoiceService::Road {
             {"source", r.source},
             {"document_type_name", r.document_type_name ? json(*r.document_type_name) : json(nullptr)},
             {"recognition_type", r.recognition_type ? json(*r.recognition_type) : json(nullptr)},
-            {"details", r.details.is_null() ? json(nullptr) : r.details},
             {"is_proforma", r.is_proforma},
             {"processed_by", r.processed_by ? json(*r.processed_by) : json(nullptr)},
             {"extraction_failed", r.extraction_failed},
@@ -290,6 +289,7 @@ struct ReceivedInvoiceService::Road {
             {"invoice_number", r.invoice_number ? json(*r.invoice_number) : json(nullptr)},
         };
         if (full) {
+            record["details"] = r.details.is_null() ? json(nullptr) : r.details;
             record["received_details"] = r.received_details.is_null() ? json(nullptr) : r.received_details;
             record["text_blocks"] = r.text_blocks.is_null() ? json::array() : r.text_blocks;
         }
@@ -381,16 +381,19 @@ struct ReceivedInvoiceService::Road {
         }
         std::vector<ExtractedDocument> documents;
         std::string failure;
-        std::string pdf;
+        std::string bytes;
+        std::string converted;  // the PDF made from an image
+        std::string_view pdf;   // the viewable PDF: the original or `converted`
         try {
-            const std::string bytes = files.get(invoice->original_key);
+            bytes = files.get(invoice->original_key);
             const auto type = documents::identify_file(bytes);
             if (documents::is_image(type.kind)) {
-                pdf = documents::image_to_pdf(bytes, type.kind);
-                invoice->file_key = files.put(pdf);
+                converted = documents::image_to_pdf(bytes, type.kind);
+                invoice->file_key = files.put(converted);
+                pdf = converted;
             } else if (type.kind == documents::FileKind::Pdf) {
-                pdf = bytes;
                 invoice->file_key = invoice->original_key;
+                pdf = bytes;
             }
             const std::string type_name = context.db.read(
                 [&](Connection& c) { return flow_of(c, invoice->business_unit_id).document_type_name; });

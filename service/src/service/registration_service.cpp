@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "core/json_input.h"
 #include "service/configuration.h"
 #include "service/password.h"
 #include "store/tenant_store.h"
@@ -19,7 +18,7 @@ namespace {
 const std::regex email_pattern(R"(^[^\s@]+@([^\s@]+\.[^\s@]+)$)");
 }
 
-json RegistrationService::provider_login(const std::string& email) const {
+std::string RegistrationService::provider_login(const std::string& email) const {
     std::smatch match;
     if (!std::regex_match(email, match, email_pattern)) {
         throw validation_error("email", "Not an e-mail address.");
@@ -32,16 +31,14 @@ json RegistrationService::provider_login(const std::string& email) const {
         throw ApiError(403, "NO_IDENTITY_PROVIDER",
                        "No company sign-in is configured for this address.");
     }
-    return {{"provider", *provider}};
+    return *provider;
 }
 
-json RegistrationService::sign_up(const json& body) {
-    input::Fields fields(body);
-    const std::string vat_id = fields.required_text("vat_id");
-    const std::string email = fields.required_text("email");
-    const std::string secret = fields.required_text("password");
-    const std::string locale = fields.one_of("locale", {"sl", "en"}).value_or("sl");
-    fields.reject_unknown();
+std::string RegistrationService::sign_up(const SignUp& request) {
+    const std::string& vat_id = request.vat_id;
+    const std::string& email = request.email;
+    const std::string& secret = request.password;
+    const std::string& locale = request.locale;
     if (!std::regex_match(email, email_pattern)) {
         throw validation_error("email", "Not an e-mail address.");
     }
@@ -89,15 +86,11 @@ json RegistrationService::sign_up(const json& body) {
         user.created_at = user.updated_at = now;
         store::user_store::insert(c, user);
         user_pool_.send_code(c, user, "confirm_sign_up");
-        return json{{"aggregate_id", user.aggregate_id}};
+        return user.aggregate_id;
     });
 }
 
-void RegistrationService::confirm_sign_up(const json& body) {
-    input::Fields fields(body);
-    const std::string username = fields.required_text("username");
-    const std::string code = fields.required_text("confirmation_code");
-    fields.reject_unknown();
+void RegistrationService::confirm_sign_up(const std::string& username, const std::string& code) {
     using Check = UserPool::CodeCheck;
     // Wrong codes must stay counted, so refusals are thrown after the transaction commits.
     const Check outcome = context_.db.write([&](Connection& c) {
@@ -127,23 +120,15 @@ void RegistrationService::confirm_sign_up(const json& body) {
     throw ApiError(400, "CODE_MISMATCH", "The confirmation code is not valid.");
 }
 
-json RegistrationService::validate_vat_id(const std::string& vat_id,
-                                          const std::string& country_code) const {
+std::optional<Company> RegistrationService::validate_vat_id(const std::string& vat_id,
+                                                            const std::string& country_code) const {
     if (!std::regex_match(vat_id, std::regex("^[0-9]{6,20}$"))) {
         throw validation_error("vat_id", "The VAT number is its digits.");
     }
     if (!std::regex_match(country_code, std::regex("^[A-Z]{2}$"))) {
         throw validation_error("country_code", "The country is a two-letter code.");
     }
-    const auto company = company_register_.find(country_code, vat_id);
-    if (!company) {
-        return {{"is_valid", false}};
-    }
-    return {{"is_valid", true},
-            {"name", company->name},
-            {"address", company->address},
-            {"city", company->city},
-            {"postal_code", company->postal_code}};
+    return company_register_.find(country_code, vat_id);
 }
 
 } // namespace korvel::service

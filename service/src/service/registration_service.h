@@ -12,10 +12,21 @@ public:
         : context_(context), user_pool_(outside.user_pool),
           company_register_(outside.company_register) {}
 
-    json provider_login(const std::string& email) const;
-    json sign_up(const json& body);
-    void confirm_sign_up(const json& body);
-    json validate_vat_id(const std::string& vat_id, const std::string& country_code) const;
+    struct SignUp {
+        std::string vat_id;
+        std::string email;
+        std::string password;
+        std::string locale = "sl";
+    };
+
+    // The name of the company sign-in for the address's domain; 403 when there is none.
+    std::string provider_login(const std::string& email) const;
+    // Makes the tenant and its first administrator, unconfirmed; returns the user's id.
+    std::string sign_up(const SignUp& request);
+    void confirm_sign_up(const std::string& username, const std::string& code);
+    // The registered company, or nullopt when the register does not know the number.
+    std::optional<Company> validate_vat_id(const std::string& vat_id,
+                                           const std::string& country_code) const;
 
 private:
     Context& context_;

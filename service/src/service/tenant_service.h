@@ -1,32 +1,50 @@
 #pragma once
 
 #include "service/access.h"
+#include "service/configuration.h"
 #include "service/context.h"
+#include "service/listing.h"
+#include "store/tenant_record.h"
 
 #include <optional>
 
 namespace korvel::service {
 
+// The members of a tenant a request may set; absent members stay as they are.
+struct TenantInput {
+    std::optional<std::string> name;
+    std::optional<std::string> language;
+    std::optional<std::string> integration_type;
+    std::optional<bool> setup_completed;
+    std::optional<bool> reject_incomplete_documents;
+    std::optional<bool> auto_confirm_eslog_invoices;
+    std::optional<bool> developer_mode;
+    std::optional<std::string> vat_id;
+    std::optional<json> notification_configuration;
+    std::optional<configuration::Integration> integration;
+};
+
 class TenantService {
 public:
     explicit TenantService(Context& context) : context_(context) {}
 
-    json me(const Caller& caller) const;
-    json list(const Caller& caller, const std::optional<store::Page>& page) const;
-    json get(const Caller& caller, const std::string& id) const;
-    json create(const Caller& caller, const json& body);
+    store::Tenant me(const Caller& caller) const;
+    Listing<store::Tenant> list(const Caller& caller, const std::optional<store::Page>& page) const;
+    store::Tenant get(const Caller& caller, const std::string& id) const;
+    store::Tenant create(const Caller& caller, const TenantInput& input);
     // `tenant_id` from the query, else the tenant the caller acts on.
-    json update(const Caller& caller, const std::optional<std::string>& tenant_id,
-                const json& body);
+    store::Tenant update(const Caller& caller, const std::optional<std::string>& tenant_id,
+                         const TenantInput& input);
     void remove(const Caller& caller, const std::string& id);
-    void set_active(const Caller& caller, const std::string& id, const json& body);
-    json update_profile(const Caller& caller, const std::string& id, const json& body);
-
-    static json to_json(const store::Tenant& tenant);
+    void set_active(const Caller& caller, const std::string& id, bool active);
+    // `profile` as configuration::read_profile checked it.
+    store::Tenant update_profile(const Caller& caller, const std::string& id, const json& profile);
 
 private:
     // The tenant `id` if the caller may manage it; otherwise 404, so other tenants stay invisible.
     store::Tenant managed(store::Connection& c, const Caller& caller, const std::string& id) const;
+    void apply(store::Tenant& tenant, const TenantInput& input, bool operator_edit,
+               bool creating) const;
 
     Context& context_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/crypto.h"
+#include "core/json_input.h"
 #include "core/log.h"
 
 #include <openssl/bio.h>
@@ -110,7 +111,8 @@ std::optional<json> TokenService::verify(const std::string& token,
         return std::nullopt;
     }
     try {
-        const json header = json::parse(crypto::base64url_decode(token.substr(0, first)));
+        // Read before the signature is checked, so as untrusted as any other input.
+        const json header = input::parse(crypto::base64url_decode(token.substr(0, first)));
         // Only our own algorithm and key: "none", HS256 with the public key and foreign keys fail
         // here.
         if (!header.is_object() || header.value("alg", "") != "RS256" ||

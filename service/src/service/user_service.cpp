@@ -3,8 +3,6 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "core/json_input.h"
-#include "service/paging.h"
 #include "service/password.h"
 #include "store/business_unit_store.h"
 #include "store/identity_store.h"
@@ -19,21 +17,24 @@ using store::Connection;
 using store::User;
 
 namespace {
-const char* all_roles[] = {"BU_READ_ONLY_USER", "BU_USER", "BU_ADMIN", "TENANT_ADMIN", "ADMIN"};
+bool is_active_administrator(const User& u) {
+    return u.active && rank_of(u.role) >= rank_of("TENANT_ADMIN");
+}
 
-std::string checked_role(const Caller& caller, input::Fields& fields, bool required) {
-    auto role = fields.one_of(
-        "role", {all_roles[0], all_roles[1], all_roles[2], all_roles[3], all_roles[4]});
-    if (!role) {
-        if (required) {
-            throw validation_error("role", "Field 'role' is required.");
-        }
-        return {};
+// A tenant nobody can administer can only be mended by an operator: refuse to lose the last one.
+void keep_an_administrator(Connection& c, const User& before, bool still_administrator) {
+    if (is_active_administrator(before) && !still_administrator &&
+        store::user_store::other_active_administrators(c, before.tenant_id,
+                                                       before.aggregate_id) == 0) {
+        throw ApiError(409, "LAST_TENANT_ADMIN",
+                       "The tenant must keep at least one active administrator.");
     }
-    if (rank_of(*role) > caller.rank()) {
+}
+
+void check_role(const Caller& caller, const std::string& role) {
+    if (rank_of(role) > caller.rank()) {
         throw forbidden("A role above your own cannot be given.");
     }
-    return *role;
 }
 
 // Characters of every class the password rule asks for, so a temporary password always passes it.
@@ -41,17 +42,6 @@ std::string temporary_password() {
     return crypto::random_token(12) + "aA1!";
 }
 } // namespace
-
-json UserService::to_json(const User& u) {
-    return {{"aggregate_id", u.aggregate_id},
-            {"tenant_id", u.tenant_id},
-            {"name", u.name},
-            {"email", u.email},
-            {"role", u.role},
-            {"authorized_business_unit_ids", u.authorized_business_unit_ids},
-            {"active", u.active},
-            {"locale", u.locale}};
-}
 
 std::vector<std::string> UserService::checked_units(Connection& c, const std::string& tenant_id,
                                                     const std::vector<std::string>& ids) {
@@ -84,93 +74,95 @@ User UserService::manageable(Connection& c, const Caller& caller, const std::str
     return *user;
 }
 
-json UserService::list(const Caller& caller, const std::optional<store::Page>& page) const {
+Listing<User> UserService::list(const Caller& caller, const std::optional<store::Page>& page) const {
     require_rank(caller, "TENANT_ADMIN");
-    return context_.db.read([&](Connection& c) {
-        return list_answer(store::user_store::list(c, caller.tenant_id, page), page, to_json);
-    });
+    return listing(
+        context_.db.read([&](Connection& c) { return store::user_store::list(c, caller.tenant_id, page); }),
+        page, [](const User& u) { return u.aggregate_id; });
 }
 
-json UserService::get(const Caller& caller, const std::string& id) const {
+User UserService::get(const Caller& caller, const std::string& id) const {
     require_rank(caller, "TENANT_ADMIN");
     return context_.db.read([&](Connection& c) {
         auto user = store::user_store::find(c, id);
-        if (!user || user->tenant_id != caller.tenant_id) {
+        // Operators open links to any tenant's users; the answer names the tenant to switch to.
+        if (!user || (user->tenant_id != caller.tenant_id && !caller.is_admin())) {
             throw not_found("User");
         }
-        return to_json(*user);
+        return *user;
     });
 }
 
-json UserService::create(const Caller& caller, const json& body) {
+User UserService::create(const Caller& caller, const UserInput& in) {
     require_rank(caller, "TENANT_ADMIN");
-    input::Fields fields(body);
-    fields.ignore({"aggregate_id", "active", "tenant_id"});
+    if (!in.name || !in.email) {
+        throw validation_error(in.name ? "email" : "name", "Name and e-mail are required.");
+    }
+    if (!in.role) {
+        throw validation_error("role", "Field 'role' is required.");
+    }
+    check_role(caller, *in.role);
     User u;
     u.aggregate_id = crypto::uuid4();
     u.tenant_id = caller.tenant_id;
-    u.name = fields.required_text("name");
-    u.email = fields.required_text("email");
+    u.name = *in.name;
+    u.email = *in.email;
     static const std::regex email(R"(^[^\s@]+@[^\s@]+\.[^\s@]+$)");
     if (!std::regex_match(u.email, email)) {
         throw validation_error("email", "Not an e-mail address.");
     }
-    u.role = checked_role(caller, fields, true);
-    const auto units =
-        fields.text_list("authorized_business_unit_ids").value_or(std::vector<std::string>{"*"});
-    u.locale = fields.one_of("locale", {"sl", "en"}).value_or("sl");
-    fields.reject_unknown();
+    u.role = *in.role;
+    u.locale = in.locale.value_or("sl");
     const std::string secret = temporary_password();
     u.password_hash = password::hash(secret);
     u.account_status = store::AccountStatus::force_change_password;
     u.password_set_at = clock::now_s();
     u.created_at = u.updated_at = clock::iso8601(clock::now_ms());
-    return context_.db.write([&](Connection& c) {
-        u.authorized_business_unit_ids = checked_units(c, u.tenant_id, units);
+    context_.db.write([&](Connection& c) {
+        u.authorized_business_unit_ids = checked_units(
+            c, u.tenant_id, in.authorized_business_unit_ids.value_or(std::vector<std::string>{"*"}));
         store::user_store::insert(c, u);
-        mail_.send(u.email, "temporary_password", secret);
-        return to_json(u);
     });
+    // After the commit, so no mail goes out for an account that was not made.
+    mail_.send(u.email, "temporary_password", secret);
+    return u;
 }
 
-json UserService::update(const Caller& caller, const std::string& id, const json& body) {
+User UserService::update(const Caller& caller, const std::string& id, const UserInput& in) {
     require_rank(caller, "TENANT_ADMIN");
-    input::Fields fields(body);
-    fields.ignore({"aggregate_id", "active", "tenant_id"});
-    const auto name = fields.text("name");
-    const auto email = fields.text("email");
-    const std::string role = checked_role(caller, fields, false);
-    const auto units = fields.text_list("authorized_business_unit_ids");
-    const auto locale = fields.one_of("locale", {"sl", "en"});
-    fields.reject_unknown();
+    if (in.role) {
+        check_role(caller, *in.role);
+    }
     return context_.db.write([&](Connection& c) {
         User u = manageable(c, caller, id);
-        if ((name && *name != u.name) || (email && *email != u.email)) {
-            throw validation_error(name && *name != u.name ? "name" : "email",
+        if ((in.name && *in.name != u.name) || (in.email && *in.email != u.email)) {
+            throw validation_error(in.name && *in.name != u.name ? "name" : "email",
                                    "Name and e-mail of a user are fixed.");
         }
-        if (!role.empty()) {
-            u.role = role;
+        if (in.role) {
+            User after = u;
+            after.role = *in.role;
+            keep_an_administrator(c, u, is_active_administrator(after));
+            u.role = *in.role;
         }
-        if (units) {
-            u.authorized_business_unit_ids = checked_units(c, u.tenant_id, *units);
+        if (in.authorized_business_unit_ids) {
+            u.authorized_business_unit_ids =
+                checked_units(c, u.tenant_id, *in.authorized_business_unit_ids);
         }
-        if (locale) {
-            u.locale = *locale;
+        if (in.locale) {
+            u.locale = *in.locale;
         }
         u.updated_at = clock::iso8601(clock::now_ms());
         store::user_store::update(c, u);
-        return to_json(u);
+        return u;
     });
 }
 
-void UserService::set_active(const Caller& caller, const std::string& id, const json& body) {
+void UserService::set_active(const Caller& caller, const std::string& id, bool active) {
     require_rank(caller, "TENANT_ADMIN");
-    input::Fields fields(body);
-    const bool active = fields.required_boolean("active");
-    fields.reject_unknown();
     context_.db.write([&](Connection& c) {
         User u = manageable(c, caller, id);
+        keep_an_administrator(c, u, active && rank_of(u.role) >= rank_of("TENANT_ADMIN"));
         u.active = active;
         u.updated_at = clock::iso8601(clock::now_ms());
         store::user_store::update(c, u);
@@ -183,7 +175,7 @@ void UserService::set_active(const Caller& caller, const std::string& id, const 
 void UserService::remove(const Caller& caller, const std::string& id) {
     require_rank(caller, "TENANT_ADMIN");
     context_.db.write([&](Connection& c) {
-        manageable(c, caller, id);
+        keep_an_administrator(c, manageable(c, caller, id), false);
         store::user_store::remove(c, id);
     });
 }

@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "core/json_input.h"
 #include "standins/standins.h"
 
 #include <regex>
@@ -13,6 +14,12 @@ using controller::send_json;
 using nlohmann::json;
 
 namespace {
+// A member that should be text; anything else counts as absent.
+std::string text_member(const json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : "";
+}
+
 // The key a crash-report client sends: in the query, in X-Sentry-Auth, or in the envelope header.
 std::string sentry_key(const httplib::Request& req, const json& envelope_header) {
     if (req.has_param("sentry_key")) {
@@ -23,58 +30,63 @@ std::string sentry_key(const httplib::Request& req, const json& envelope_header)
     if (std::regex_search(auth, match, std::regex("sentry_key=([^, ]+)"))) {
         return match[1];
     }
-    const std::string dsn = envelope_header.value("dsn", "");
+    const std::string dsn = text_member(envelope_header, "dsn");
     if (std::regex_search(dsn, match, std::regex("^https?://([^@:/]+)@"))) {
         return match[1];
     }
     return {};
 }
 
-// An envelope: a header line, then per item a header line and a payload (of `length` bytes when
-// given).
-std::vector<json> envelope_events(const std::string& body, json& header) {
+// One envelope carries a few events; more items than this is not a crash reporter talking.
+constexpr std::size_t max_items = 100;
+
+[[noreturn]] void refuse(const char* message) {
+    throw ApiError(400, "INVALID_ENVELOPE", message);
+}
+
+std::string envelope_header_line(const std::string& body) {
+    return body.substr(0, body.find('\n'));
+}
+
+// The events of an envelope: after the header line, per item a header line and a payload of
+// `length` bytes, or up to the next line end without it. Every length is checked against what is
+// left of the body, and each item moves forward, so a request costs at most one pass over it.
+std::vector<json> envelope_events(const std::string& body) {
     std::vector<json> events;
     std::size_t position = body.find('\n');
-    header = json::parse(body.substr(0, position), nullptr, false);
-    if (!header.is_object()) {
-        throw ApiError(400, "INVALID_ENVELOPE", "The envelope header is not a JSON object.");
-    }
-    while (position != std::string::npos && position + 1 < body.size()) {
+    for (std::size_t items = 0; position != std::string::npos && position + 1 < body.size();
+         ++items) {
+        if (items == max_items) {
+            refuse("The envelope has too many items.");
+        }
         const std::size_t item_start = position + 1;
-        const std::size_t item_end = body.find('\n', item_start);
-        const json item =
-            json::parse(body.substr(item_start, item_end - item_start), nullptr, false);
+        const std::size_t item_end = std::min(body.find('\n', item_start), body.size());
+        const json item = input::parse(body.substr(item_start, item_end - item_start));
         if (!item.is_object()) {
             if (body.find_first_not_of("\r\n ", item_start) == std::string::npos) {
                 break;
             }
-            throw ApiError(400, "INVALID_ENVELOPE",
-                           "An envelope item header is not a JSON object.");
+            refuse("An envelope item header is not a JSON object.");
         }
-        const std::size_t payload_start =
-            item_end == std::string::npos ? body.size() : item_end + 1;
+        const std::size_t payload_start = std::min(item_end + 1, body.size());
         std::size_t payload_end;
-        if (item.contains("length") && item["length"].is_number_unsigned()) {
-            payload_end = payload_start + item["length"].get<std::size_t>();
-            if (payload_end > body.size()) {
-                throw ApiError(400, "INVALID_ENVELOPE",
-                               "An envelope item is shorter than its length.");
+        if (item.contains("length")) {
+            if (!item["length"].is_number_unsigned() ||
+                item["length"].get<std::uint64_t>() > body.size() - payload_start) {
+                refuse("An envelope item is shorter than its length.");
             }
+            payload_end = payload_start + item["length"].get<std::size_t>();
         } else {
             payload_end = std::min(body.find('\n', payload_start), body.size());
         }
-        if (item.value("type", "") == "event") {
-            const json event = json::parse(body.substr(payload_start, payload_end - payload_start),
-                                           nullptr, false);
+        if (text_member(item, "type") == "event") {
+            const json event = input::parse(body.substr(payload_start, payload_end - payload_start));
             if (!event.is_object()) {
-                throw ApiError(400, "INVALID_ENVELOPE", "An event is not a JSON object.");
+                refuse("An event is not a JSON object.");
             }
             events.push_back(event);
         }
-        position = payload_end < body.size() ? payload_end : std::string::npos;
-        if (position != std::string::npos && body[position] != '\n') {
-            position = body.find('\n', position);
-        }
+        position = payload_end < body.size() ? body.find('\n', payload_end) : std::string::npos;
     }
     return events;
 }
@@ -106,14 +118,18 @@ void add_crash_intake_routes(httplib::Server& server, StandIns& s) {
     server.Post(R"(/crash-reports/api/(\d{1,9})/envelope/?)", [&s](const httplib::Request& req,
                                                                    httplib::Response& res) {
         const auto& settings = s.context.settings;
-        json header;
-        const auto events = envelope_events(req.body, header);
+        // Who is sending is settled before the items are read.
         if (std::stoi(req.matches[1]) != settings.crash_project_id) {
             throw not_found("Project");
+        }
+        const json header = input::parse(envelope_header_line(req.body));
+        if (!header.is_object()) {
+            refuse("The envelope header is not a JSON object.");
         }
         if (!crypto::equal_constant_time(sentry_key(req, header), settings.crash_public_key)) {
             throw unauthorized("Unknown crash-report key.");
         }
+        const auto events = envelope_events(req.body);
         s.context.db.write([&](store::Connection& c) {
             for (const auto& event : events) {
                 add_crash_report(
@@ -124,7 +140,7 @@ void add_crash_intake_routes(httplib::Server& server, StandIns& s) {
                     event);
             }
         });
-        send_json(res, {{"id", header.value("event_id", "")}});
+        send_json(res, {{"id", text_member(header, "event_id")}});
     });
 }
 

@@ -173,14 +173,23 @@ HostedSignInService::Answer HostedSignInService::provider_response(const Params&
     }
     const std::string email = param(form, "email");
     const std::string secret = param(form, "password");
+    const std::string key = IdentityService::account_key(email);
+    const auto now = clock::now_s();
+    if (const auto wait = identity_.password_throttle().wait_s(key, now); wait > 0) {
+        return sign_in_page(request_id, request->state, request->provider,
+                            "Too many attempts. Try again in " + std::to_string(wait) +
+                                " seconds.");
+    }
     const auto user =
         context_.db.read([&](Connection& c) { return store::user_store::find_by_login(c, email); });
     const bool valid = user ? password::verify(user->password_hash, secret)
                             : (password::verify_nothing(secret), false);
     if (!valid) {
+        identity_.password_throttle().failed(key, now);
         return sign_in_page(request_id, request->state, request->provider,
                             "Incorrect e-mail or password.");
     }
+    identity_.password_throttle().succeeded(key);
     auto refuse = [&](const std::string& description) {
         context_.db.write(
             [&](Connection& c) { ids::delete_authorization_request(c, request_hash); });

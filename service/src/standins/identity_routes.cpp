@@ -2,6 +2,7 @@
 #include "standins/standins.h"
 
 #include "core/errors.h"
+#include "core/json_input.h"
 
 #include <sodium.h>
 
@@ -48,7 +49,7 @@ void add_identity_routes(httplib::Server& server, StandIns& s) {
             if (target.rfind(prefix, 0) != 0) {
                 throw IdentityError("UnknownOperationException", "Missing or unknown X-Amz-Target");
             }
-            const json request = json::parse(req.body, nullptr, false);
+            const json request = input::parse(req.body);
             if (request.is_discarded()) {
                 throw IdentityError("SerializationException", "Request body is not valid JSON");
             }

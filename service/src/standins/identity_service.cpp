@@ -3,9 +3,12 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "service/password.h"
 #include "store/identity_store.h"
 #include "store/user_store.h"
+
+#include <algorithm>
 
 namespace korvel::standins {
 
@@ -20,8 +23,6 @@ namespace {
 constexpr std::int64_t refresh_lifetime_s = 30 * 24 * 3600;
 constexpr std::int64_t challenge_lifetime_s = 180;
 constexpr std::int64_t temporary_password_lifetime_s = 7 * 24 * 3600;
-constexpr int sign_in_attempts = 5;
-constexpr std::int64_t lockout_s = 15 * 60;
 constexpr int code_attempts = 5;
 const char* incorrect = "Incorrect username or password.";
 
@@ -42,7 +43,8 @@ json delivery_to(const std::string& address) {
     return {{"CodeDeliveryDetails",
              {{"AttributeName", "email"},
               {"DeliveryMedium", "EMAIL"},
-              {"Destination", local.substr(0, 1) + "***@" + domain.substr(0, 1) + "***"}}}};
+              {"Destination", text::first_characters(local, 1) + "***@" +
+                                  text::first_characters(domain, 1) + "***"}}}};
 }
 
 json authentication_result(const IdentityService::Tokens& tokens) {
@@ -115,31 +117,29 @@ json IdentityService::password_auth(const json& parameters) {
     const std::string login = text_parameter(parameters, "USERNAME");
     const std::string secret = text_parameter(parameters, "PASSWORD");
     const auto now = clock::now_s();
+    const std::string key = account_key(login);
+    // A throttled attempt reads like a wrong password, for known and unknown names alike.
+    if (password_throttle_.wait_s(key, now) > 0) {
+        throw IdentityError("NotAuthorizedException", incorrect);
+    }
     auto user =
         context_.db.read([&](Connection& c) { return store::user_store::find_by_login(c, login); });
     if (!user) {
         password::verify_nothing(secret);
+        password_throttle_.failed(key, now);
         throw IdentityError("NotAuthorizedException", incorrect);
     }
-    // Checked outside the lock: the hash is slow on purpose.
-    const bool matches = user->locked_until <= now && password::verify(user->password_hash, secret);
-    // A wrong password must still commit its count, so the refusal is thrown after the transaction.
-    json answer = context_.db.write([&](Connection& c) -> json {
+    // Checked outside the write lock: the hash is slow on purpose.
+    const bool matches = password::verify(user->password_hash, secret);
+    if (!matches) {
+        password_throttle_.failed(key, now);
+        throw IdentityError("NotAuthorizedException", incorrect);
+    }
+    password_throttle_.succeeded(key);
+    return context_.db.write([&](Connection& c) -> json {
         auto current = store::user_store::find(c, user->aggregate_id);
         if (!current) {
             throw IdentityError("NotAuthorizedException", incorrect);
-        }
-        if (!matches) {
-            if (current->locked_until <= now && ++current->failed_sign_ins >= sign_in_attempts) {
-                current->locked_until = now + lockout_s;
-                current->failed_sign_ins = 0;
-            }
-            store::user_store::update(c, *current);
-            return nullptr;
-        }
-        if (current->failed_sign_ins != 0) {
-            current->failed_sign_ins = 0;
-            store::user_store::update(c, *current);
         }
         if (!current->active) {
             throw IdentityError("NotAuthorizedException", "User is disabled.");
@@ -167,10 +167,6 @@ json IdentityService::password_auth(const json& parameters) {
         const Tokens tokens = start_session(c, *current);
         return authentication_result(tokens);
     });
-    if (answer.is_null()) {
-        throw IdentityError("NotAuthorizedException", incorrect);
-    }
-    return answer;
 }
 
 json IdentityService::respond_to_challenge(const json& request) {
@@ -202,8 +198,27 @@ json IdentityService::respond_to_challenge(const json& request) {
     });
 }
 
+std::string IdentityService::account_key(const std::string& login) {
+    std::string lower = login;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// Each mail sent counts, so codes cannot be asked for as fast as they can be guessed.
+void IdentityService::count_mail_request(const std::string& login) {
+    const std::string key = account_key(login);
+    const auto now = clock::now_s();
+    if (mail_throttle_.wait_s(key, now) > 0) {
+        throw IdentityError("LimitExceededException",
+                            "Attempt limit exceeded, please try after some time.");
+    }
+    mail_throttle_.failed(key, now);
+}
+
 json IdentityService::forgot_password(const json& request) {
     const std::string login = text_parameter(request, "Username");
+    count_mail_request(login);
     return context_.db.write([&](Connection& c) {
         auto user = store::user_store::find_by_login(c, login);
         if (!user || !user->active || user->account_status == AccountStatus::unconfirmed) {
@@ -260,6 +275,7 @@ json IdentityService::confirm_forgot_password(const json& request) {
 
 json IdentityService::resend_confirmation_code(const json& request) {
     const std::string login = text_parameter(request, "Username");
+    count_mail_request(login);
     return context_.db.write([&](Connection& c) {
         auto user = store::user_store::find_by_login(c, login);
         if (!user || user->account_status != AccountStatus::unconfirmed) {
@@ -352,6 +368,12 @@ std::string IdentityService::access_token(const User& user, const std::string& o
 service::UserPool::CodeCheck IdentityService::check_code(Connection& c, const std::string& user_id,
                                                        const std::string& purpose,
                                                        const std::string& code) {
+    // Wrong codes count per account across codes: a new code does not buy new guesses.
+    const std::string& key = user_id;
+    const auto now = clock::now_s();
+    if (code_throttle_.wait_s(key, now) > 0) {
+        return CodeCheck::too_many_attempts;
+    }
     const auto stored = ids::code(c, user_id, purpose);
     if (!stored) {
         return CodeCheck::expired;
@@ -365,8 +387,10 @@ service::UserPool::CodeCheck IdentityService::check_code(Connection& c, const st
     }
     if (!crypto::equal_constant_time(stored->code_hash, crypto::sha256_hex(user_id + ":" + code))) {
         ids::count_code_attempt(c, user_id, purpose);
+        code_throttle_.failed(key, now);
         return CodeCheck::mismatch;
     }
+    code_throttle_.succeeded(key);
     ids::delete_code(c, user_id, purpose);
     return CodeCheck::accepted;
 }

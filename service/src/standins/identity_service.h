@@ -2,8 +2,9 @@
 
 #include "service/context.h"
 #include "service/outside_systems.h"
+#include "standins/attempt_throttle.h"
 #include "standins/outbox.h"
-#include "store/records.h"
+#include "store/user_record.h"
 
 namespace korvel::standins {
 
@@ -37,6 +38,10 @@ public:
 
     static constexpr int token_lifetime_s = 3600;
 
+    // Password checks of every sign-in path share one throttle per account name.
+    AttemptThrottle& password_throttle() { return password_throttle_; }
+    static std::string account_key(const std::string& login);
+
 private:
     json initiate_auth(const json& request);
     json password_auth(const json& parameters);
@@ -51,9 +56,15 @@ private:
     std::string access_token(const store::User& user, const std::string& origin_jti,
                              std::int64_t now) const;
     void check_client(const json& request) const;
+    // Refuses with LimitExceededException while `login` asks for mail too often.
+    void count_mail_request(const std::string& login);
 
     Context& context_;
     Outbox& outbox_;
+    AttemptThrottle password_throttle_{5};
+    // Two codes' worth of wrong guesses before the delays start.
+    AttemptThrottle code_throttle_{10};
+    AttemptThrottle mail_throttle_{5};
 };
 
 } // namespace korvel::standins

@@ -1,12 +1,57 @@
-#include "core/clock.h"
-#include "core/log.h"
 #include "standins/outbox.h"
+
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "core/log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <stdexcept>
 
 namespace korvel::standins {
 
+namespace {
+std::string subject_of(const std::string& kind) {
+    if (kind == "temporary_password") {
+        return "Your temporary Korvel password";
+    }
+    if (kind == "reset_password") {
+        return "Your Korvel password reset code";
+    }
+    return "Your Korvel confirmation code";
+}
+} // namespace
+
+std::filesystem::path Outbox::write_file(const std::string& to, const std::string& kind,
+                                         const std::string& secret, std::size_t number) const {
+    std::filesystem::create_directories(*folder_);
+    std::filesystem::permissions(*folder_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    const auto file = *folder_ / (std::to_string(clock::now_ms()) + "-" + std::to_string(number) +
+                                  "-" + kind + ".eml");
+    const std::string text = "To: " + to + "\r\nSubject: " + subject_of(kind) +
+                             "\r\nDate: " + clock::iso8601(clock::now_ms()) +
+                             "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + secret + "\r\n";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw std::runtime_error("cannot write the mail file " + file.string());
+    }
+    ::close(fd);
+    return file;
+}
+
 void Outbox::send(const std::string& to, const std::string& kind, const std::string& secret) {
-    log::info("Mail sent", {{"to", to}, {"kind", kind}, {"code", secret}});
     std::lock_guard lock(mutex_);
+    nlohmann::json logged = {{"to", to}, {"kind", kind}};
+    if (folder_) {
+        logged["file"] = write_file(to, kind, secret, messages_.size()).string();
+    }
+    log::info("Mail sent", logged);
     messages_.push_back({{"to", to},
                          {"kind", kind},
                          {"code", secret},

@@ -15,8 +15,8 @@ namespace korvel::standins {
 // The outside systems the local service stands in for: the user pool with its hosted sign-in,
 // the outbox of mails, the company register, Minimax, the crash-report intake and the update feed.
 struct StandIns {
-    explicit StandIns(service::Context& context)
-        : context(context), identity(context, outbox), hosted_sign_in(context, identity),
+    StandIns(service::Context& context, std::optional<std::filesystem::path> mailbox)
+        : context(context), outbox(std::move(mailbox)), identity(context, outbox), hosted_sign_in(context, identity),
           company_register(context.db), minimax(context.db) {}
 
     service::OutsideSystems outside() { return {outbox, identity, company_register, minimax}; }

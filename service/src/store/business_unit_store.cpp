@@ -1,5 +1,7 @@
 #include "store/business_unit_store.h"
 
+#include "store/json_column.h"
+
 namespace korvel::store::business_unit_store {
 
 namespace {

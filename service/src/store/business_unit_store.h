@@ -1,7 +1,8 @@
 #pragma once
 
 #include "store/database.h"
-#include "store/records.h"
+#include "store/business_unit_record.h"
+#include "store/page.h"
 
 namespace korvel::store::business_unit_store {
 

@@ -51,6 +51,17 @@ std::string select(const std::string& rest) {
     return std::string("SELECT ") + kColumns + " FROM received_invoices " + rest;
 }
 
+// Lists leave out the extraction result and the confirmed data: they are the bulk of a record and
+// no list shows them.
+std::string select_summary(const std::string& rest) {
+    std::string columns = kColumns;
+    for (const char* heavy : {"received_details", "text_blocks", "details"}) {
+        const auto at = columns.find(std::string(" ") + heavy + ",");
+        columns.replace(at + 1, std::string(heavy).size(), "NULL");
+    }
+    return "SELECT " + columns + " FROM received_invoices " + rest;
+}
+
 std::optional<std::string> like(const std::optional<std::string>& text) {
     if (!text) {
         return std::nullopt;
@@ -145,7 +156,7 @@ std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& f, const s
     const std::string order = f.ascending ? "ASC" : "DESC";
     const std::string after = f.ascending ? "seq > COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), 0)"
                                           : "seq < COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), 9223372036854775807)";
-    const std::string sql = select(
+    const std::string sql = select_summary(
         "WHERE tenant_id = ?1 "
         "AND (?2 IS NULL OR business_unit_id IN (SELECT value FROM json_each(?2))) "
         "AND (?3 IS NULL OR business_unit_id = ?3) "

@@ -1,5 +1,7 @@
 #include "store/tenant_store.h"
 
+#include "store/json_column.h"
+
 namespace korvel::store::tenant_store {
 
 namespace {

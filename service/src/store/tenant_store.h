@@ -1,7 +1,8 @@
 #pragma once
 
 #include "store/database.h"
-#include "store/records.h"
+#include "store/page.h"
+#include "store/tenant_record.h"
 
 namespace korvel::store::tenant_store {
 

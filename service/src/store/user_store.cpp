@@ -1,6 +1,10 @@
 #include "store/user_store.h"
 
+#include <nlohmann/json.hpp>
+
 namespace korvel::store::user_store {
+
+using nlohmann::json;
 
 namespace {
 #define KORVEL_USER_COLUMNS                                                                        \
@@ -100,6 +104,15 @@ void update(Connection& c, const User& u) {
 bool remove(Connection& c, const std::string& id) {
     c.execute("DELETE FROM users WHERE aggregate_id = ?", id);
     return c.changes() > 0;
+}
+
+int other_active_administrators(Connection& c, const std::string& tenant_id,
+                                const std::string& except_id) {
+    auto row = c.query("SELECT COUNT(*) FROM users WHERE tenant_id = ? AND aggregate_id <> ? "
+                       "AND active AND role IN ('TENANT_ADMIN', 'ADMIN')",
+                       tenant_id, except_id);
+    row.step();
+    return static_cast<int>(row.integer(0));
 }
 
 } // namespace korvel::store::user_store

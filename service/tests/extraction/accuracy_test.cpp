@@ -9,7 +9,10 @@
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 
 namespace korvel {
@@ -121,6 +124,42 @@ TEST(Accuracy, ScansAt300DpiMeetTheBar) {
     const auto h = score.headers();
     EXPECT_GE(share(h.exact, h.total()), 90.0);
     EXPECT_LE(share(h.wrong, h.total()), 3.0);
+}
+
+} // namespace
+} // namespace korvel
+
+namespace korvel {
+namespace {
+
+using namespace extraction;
+
+TEST(Scans, EveryFrameOfATiffIsAPage) {
+    const auto sample = corpus::make_sample(kSeed + 2, 10); // a multi-page layout
+    auto pdf = PdfReader::open(sample.pdf, {});
+    ASSERT_TRUE(pdf);
+    const auto& reader = **pdf.value;
+    ASSERT_GT(reader.page_count(), 1);
+    Pixa* frames = pixaCreate(reader.page_count());
+    for (int i = 0; i < reader.page_count(); ++i) {
+        PixPtr page = reader.render(i);
+        pixaAddPix(frames, page.get(), L_COPY);
+    }
+    const std::string path = ::testing::TempDir() + "/korvel-frames.tif";
+    ASSERT_EQ(pixaWriteMultipageTiff(path.c_str(), frames), 0);
+    pixaDestroy(&frames);
+    std::ifstream in(path, std::ios::binary);
+    const std::string tiff((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+
+    auto result = extract(tiff, "scan.tif");
+    ASSERT_TRUE(result) << result.failure->reason;
+    EXPECT_EQ(result.value->page_count, reader.page_count());
+    // The totals stand on the last page.
+    EXPECT_EQ(result.value->value(FieldKey::TotalAmount),
+              sample.truth.fields.at(FieldKey::TotalAmount));
+    EXPECT_EQ(result.value->field(FieldKey::TotalAmount).values.at(0).box.page,
+              reader.page_count() - 1);
 }
 
 } // namespace

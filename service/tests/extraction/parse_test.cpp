@@ -1,1 +1,113 @@
+// Readings of text as amounts, dates, VAT ids, IBANs and references.
+#include "parse.h"
+
 #include <gtest/gtest.h>
+
+namespace korvel {
+namespace {
+
+using namespace extraction;
+
+TEST(ParseAmount, BothNumberFormatsSignsAndCurrencies) {
+    const struct {
+        const char* text;
+        const char* want; // nullptr: not an amount
+    } cases[] = {
+        {"1.234,56", "1234.56"},
+        {"1,234.56", "1234.56"},
+        {"1 234,56 €", "1234.56"},
+        {"€ 1,234.56", "1234.56"},
+        {"EUR 5.00", "5.00"},
+        {"-12,00", "-12.00"},
+        {"12,00-", "-12.00"},
+        {"−3,50", "-3.50"},
+        {"(3.50)", "-3.50"},
+        {"1.234.567,89", "1234567.89"},
+        {"0,500", "0.50"},
+        {"1.234", "1234.00"},
+        {"1,5", "1.50"},
+        {"22", "22.00"},
+        {"0.1234", "0.1234"},
+        {"12,3456", "12.3456"},
+        {"1.2.3", nullptr},
+        {"12,34,56", nullptr},
+        {"abc", nullptr},
+        {"SI12345678", nullptr},
+        {"", nullptr},
+        {",50", nullptr},
+        {"15.01.2026", nullptr},
+        {"1.23456", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto got = parse_amount(c.text);
+        if (!c.want) {
+            EXPECT_FALSE(got) << c.text << " read as " << amount_text(*got);
+        } else {
+            ASSERT_TRUE(got) << c.text;
+            EXPECT_EQ(amount_text(*got), c.want) << c.text;
+        }
+    }
+}
+
+TEST(ParseAmount, RoundsHalfAwayFromZeroToCents) {
+    EXPECT_EQ(amount_text(round_cents(*parse_decimal("2.345"))), "2.35");
+    EXPECT_EQ(amount_text(round_cents(*parse_decimal("-2.345"))), "-2.35");
+    EXPECT_EQ(amount_text(round_cents(*parse_decimal("2.3449"))), "2.34");
+}
+
+TEST(ParseDate, EveryWrittenFormAndOnlyRealDays) {
+    const struct {
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"15.01.2026", "2026-01-15"},
+        {"15. 1. 2026", "2026-01-15"},
+        {"2026-01-15", "2026-01-15"},
+        {"15/01/2026", "2026-01-15"},
+        {"15.01.26", "2026-01-15"},
+        {"15. januar 2026", "2026-01-15"},
+        {"15. januarja 2026", "2026-01-15"},
+        {"3. avg. 2025", "2025-08-03"},
+        {"January 15, 2026", "2026-01-15"},
+        {"15 Jan 2026", "2026-01-15"},
+        {"Datum: 29.02.2024", "2024-02-29"},
+        {"29.02.2025", nullptr},
+        {"31.04.2026", nullptr},
+        {"2026-13-01", nullptr},
+        {"1.234,56", nullptr},
+        {"30 dni", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto got = parse_date(c.text);
+        if (c.want)
+            EXPECT_EQ(got, std::optional<std::string>(c.want)) << c.text;
+        else
+            EXPECT_FALSE(got) << c.text << " read as " << *got;
+    }
+}
+
+TEST(FindIdentifiers, VatIdsIbansAndReferencesInsideText) {
+    EXPECT_EQ(find_vat_id("ID za DDV: SI 1234 5678"), "SI12345678");
+    EXPECT_EQ(find_vat_id("VAT No.: DE123456789"), "DE123456789");
+    EXPECT_EQ(find_vat_id("ATU12345678"), "ATU12345678");
+    EXPECT_EQ(find_vat_id("SI5O8I7026"), "SI50817026"); // OCR's O and I where digits stand
+    EXPECT_FALSE(find_vat_id("SI123456789012"));        // runs on past eight digits
+    EXPECT_FALSE(find_vat_id("VSI12345678"));
+
+    EXPECT_EQ(find_iban("IBAN: SI56 1910 0000 0123 438"), "SI56191000000123438");
+    EXPECT_EQ(find_iban("TRR SI56191000000123438, BIC"), "SI56191000000123438");
+    EXPECT_FALSE(find_iban("SI56 1910 0000 0123 439")); // check digits do not hold
+
+    EXPECT_EQ(find_payment_reference("Sklic: SI00 2026-123"), "SI00 2026-123");
+    EXPECT_EQ(find_payment_reference("Ref. RF18 5390 0754 7034"), "RF18539007547034");
+    EXPECT_FALSE(find_payment_reference("RF19 5390 0754 7034"));
+}
+
+TEST(Fold, LabelsCompareAcrossCaseDiacriticsAndPunctuation) {
+    EXPECT_EQ(fold("Številka RAČUNA:"), "stevilka racuna");
+    EXPECT_EQ(fold("Št. naročilnice"), "st narocilnice");
+    EXPECT_EQ(fold("DDV 22 %"), "ddv 22 %");
+}
+
+} // namespace
+} // namespace korvel

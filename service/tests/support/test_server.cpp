@@ -1,14 +1,21 @@
 #include "support/test_server.h"
 
+#include <atomic>
 #include <fstream>
+#include <unistd.h>
 #include <stdexcept>
 
 namespace korvel::testing {
 
 TestServer::TestServer() {
-    const char* argv[] = {"korvel-service", "--port",           "0",
-                          "--memory",       "--test-endpoints", "--demo-file",
-                          KORVEL_DEMO_FILE, "--releases-dir",   "/tmp/korvel-test-releases"};
+    static std::atomic<int> servers = 0;
+    mailbox_ = std::filesystem::temp_directory_path() /
+               ("korvel-test-mailbox-" + std::to_string(::getpid()) + "-" + std::to_string(++servers));
+    std::filesystem::remove_all(mailbox_);
+    const char* argv[] = {"korvel-service",  "--port",           "0",
+                          "--memory",        "--test-endpoints", "--demo-file",
+                          KORVEL_DEMO_FILE,  "--releases-dir",   "/tmp/korvel-test-releases",
+                          "--mailbox",       mailbox_.c_str()};
     auto options = app::parse_options(static_cast<int>(std::size(argv)), const_cast<char**>(argv),
                                       KORVEL_TEST_CONFIG);
     client_id_ = options.config["identity"]["userPoolClientId"];
@@ -30,6 +37,7 @@ TestServer::TestServer() {
 TestServer::~TestServer() {
     app_->stop();
     thread_.join();
+    std::filesystem::remove_all(mailbox_);
 }
 
 Answer TestServer::raw(const std::string& method, const std::string& path, const std::string& body,

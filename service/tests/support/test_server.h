@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -29,6 +30,8 @@ public:
     int port() const { return port_; }
     std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
     const std::string& client_id() const { return client_id_; }
+    // The folder the server's mail goes to.
+    const std::filesystem::path& mailbox() const { return mailbox_; }
     app::App& app() { return *app_; }
 
     // A call of the user-pool endpoint.
@@ -48,6 +51,7 @@ public:
     std::string mailed_code(const std::string& email, const std::string& kind);
 
 private:
+    std::filesystem::path mailbox_;
     std::unique_ptr<app::App> app_;
     std::thread thread_;
     int port_ = 0;

@@ -55,12 +55,19 @@
         writable: false,
     });
 
-    // Links meant for a new window go to the system's default handler.
+    // Links the user clicks that lead out of the client (a new window, another site, mail or
+    // telephone) go to the system's default handler. The host opens nothing outside for a
+    // navigation alone, so a script cannot open addresses without the user's click; it has to
+    // ask for openExternal, which the host decides on.
     window.addEventListener('DOMContentLoaded', function () {
         document.addEventListener('click', function (event) {
+            if (!event.isTrusted || event.defaultPrevented) return;
             const link = event.target instanceof Element ? event.target.closest('a') : null;
-            if (!link || link.target !== '_blank' || !link.href) return;
-            if (!/^(https?:\/\/|mailto:|tel:)/.test(link.href)) return;
+            if (!link || !link.href || !/^(https?:\/\/|mailto:|tel:)/.test(link.href)) return;
+            const origin = new URL(link.href).origin;
+            const leaves = link.target === '_blank' ||
+                (origin !== window.location.origin && origin !== '@SIGN_IN_ORIGIN@');
+            if (!leaves) return;
             event.preventDefault();
             invoke('openExternal', { path: link.href }).catch(function (error) {
                 console.warn('Opening ' + link.href + ' failed: ' + error.message);

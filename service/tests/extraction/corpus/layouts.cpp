@@ -343,7 +343,7 @@ struct Drawer {
 
     // Column right edges of the items table.
     struct Cols {
-        double desc = kLeft + 4, qty = 330, price = 400, rate = 455, amount = kRight - 4;
+        double desc = kLeft + 4, qty = 290, price = 370, rate = 450, amount = kRight - 4;
     } cols;
 
     void table_header(double y) {

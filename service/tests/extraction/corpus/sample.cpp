@@ -95,6 +95,9 @@ std::string eslog_xml(const Invoice& inv) {
     if (!inv.purchase_order.empty())
         x += "<G_SG1><S_RFF><C_C506><D_1153>ON</D_1153><D_1154>" + inv.purchase_order +
              "</D_1154></C_C506></S_RFF></G_SG1>";
+    if (!inv.delivery_note.empty())
+        x += "<G_SG1><S_RFF><C_C506><D_1153>AAK</D_1153><D_1154>" + inv.delivery_note +
+             "</D_1154></C_C506></S_RFF></G_SG1>";
     x += party("SE", inv.supplier_name, inv.supplier_vat, inv.iban);
     x += party("BY", inv.buyer_name, inv.buyer_vat, "");
     x += "<G_SG7><S_CUX><C_C504><D_6347>2</D_6347><D_6345>" + inv.currency +

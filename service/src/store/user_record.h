@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvel::store {
+
+enum class AccountStatus { unconfirmed, confirmed, force_change_password };
+
+struct User {
+    std::string aggregate_id;
+    std::string tenant_id;
+    std::string name;
+    std::string email;
+    std::string role;
+    std::vector<std::string> authorized_business_unit_ids{"*"};
+    bool active = true;
+    std::string locale = "sl";
+    std::string password_hash;
+    AccountStatus account_status = AccountStatus::confirmed;
+    std::int64_t password_set_at = 0;
+    int failed_sign_ins = 0;
+    std::int64_t locked_until = 0;
+    std::string created_at;
+    std::string updated_at;
+};
+
+} // namespace korvel::store
