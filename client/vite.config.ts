@@ -5,6 +5,7 @@ import legacy from '@vitejs/plugin-legacy';
 import { readFileSync } from 'node:fs';
 import { readBuildSettings } from './build/settings.ts';
 import { withoutScreenSizeUtilities } from './build/screenSizeUtilities.ts';
+import { pdfWorker } from './build/pdfWorker.ts';
 import { contentSecurityPolicyPlugin } from './build/contentSecurityPolicy.ts';
 
 // The desktop host's web engine is Chromium 102: the syntax target keeps the output parseable
@@ -18,6 +19,7 @@ export default defineConfig(({ mode }) => {
   return {
     plugins: [
       withoutScreenSizeUtilities(),
+      pdfWorker(String(settings.pdfWorker)),
       vue(),
       vuetify({ autoImport: true }),
       legacy({ targets: hostEngineTargets, modernTargets: hostEngineTargets, modernPolyfills: true, renderLegacyChunks: false }),

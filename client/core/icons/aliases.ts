@@ -4,6 +4,7 @@ import {
   mdiConnection, mdiContentCopy, mdiDomain, mdiDownload, mdiEye, mdiFileDocument, mdiFileMultiple, mdiFilterVariant,
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
+  mdiPrinter, mdiRotateRight,
 } from '@mdi/js';
 
 /**
@@ -44,8 +45,10 @@ export const iconAliases = {
   menu: mdiMenu,
   minimax: mdiAlphaM,
   plus: mdiPlus,
+  print: mdiPrinter,
   refresh: mdiRefresh,
   reset: mdiRestore,
+  rotate: mdiRotateRight,
   settings: mdiCog,
   split: mdiCallSplit,
   tenantSettings: mdiDomain,

@@ -1,0 +1,54 @@
+import type { PDFDocumentProxy } from 'pdfjs-dist/legacy/build/pdf.mjs';
+import { buildSettings } from '../../core/config/settings';
+import { renderScale, type Size } from './previewGeometry';
+
+/** A document as the preview takes it: an address, a picked file, or the bytes themselves. */
+export type PdfSource = string | Blob | Uint8Array | ArrayBuffer;
+
+export type PdfDocument = PDFDocumentProxy;
+
+export interface RenderedPage extends Size {
+  canvas: HTMLCanvasElement;
+}
+
+// The renderer is large: it loads with the first document shown, not with the workspace.
+const renderer = () => import('pdfjs-dist/legacy/build/pdf.mjs');
+
+export async function openPdf(source: PdfSource): Promise<PdfDocument> {
+  const { getDocument, GlobalWorkerOptions } = await renderer();
+  GlobalWorkerOptions.workerSrc = buildSettings.pdfWorker;
+  if (typeof source === 'string') return getDocument({ url: source }).promise;
+  // The renderer hands the bytes to its worker and detaches them: give it a copy so the caller's
+  // bytes (a merged document, say) stay usable.
+  const bytes = source instanceof Blob ? new Uint8Array(await source.arrayBuffer()) : new Uint8Array(source).slice();
+  return getDocument({ data: bytes }).promise;
+}
+
+/** The renderer's word for a document the server does not have (404). */
+export function isMissingDocument(error: unknown): boolean {
+  if (typeof error !== 'object' || error === null) return false;
+  const { name, missing } = error as { name?: unknown; missing?: unknown };
+  return name === 'MissingPDFException' || (name === 'ResponseException' && missing === true);
+}
+
+/** Renders one page at 300 dpi into a canvas of its own, the pixel space of the extracted boxes. */
+export async function renderPage(document: PdfDocument, pageNumber: number): Promise<RenderedPage> {
+  const page = await document.getPage(pageNumber);
+  try {
+    const viewport = page.getViewport({ scale: renderScale });
+    const canvas = window.document.createElement('canvas');
+    canvas.width = Math.floor(viewport.width);
+    canvas.height = Math.floor(viewport.height);
+    await page.render({ canvas, viewport }).promise;
+    return { canvas, width: canvas.width, height: canvas.height };
+  } finally {
+    page.cleanup();
+  }
+}
+
+/** Gives a page's pixels back at once instead of when the collector gets round to it. */
+export function releaseCanvas(canvas: HTMLCanvasElement | null): void {
+  if (!canvas) return;
+  canvas.width = 0;
+  canvas.height = 0;
+}
