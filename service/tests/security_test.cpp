@@ -80,6 +80,22 @@ TEST_F(SecurityTest, RequestsFromOtherHostsOriginsAndForms) {
     }
 }
 
+// Calls without a body (reject, put-to-waiting-review, …) carry no type, and a refusal must reach
+// the client page readable, not as an opaque cross-origin failure.
+TEST_F(SecurityTest, BodilessCallsPassAndRefusalsCarryTheCrossOriginHeaders) {
+    httplib::Client client("127.0.0.1", server->port());
+    const httplib::Headers from_client = {{"Origin", "http://127.0.0.1:8080"}};
+    const auto bodiless = client.Post("/api/users/confirm-sign-up", from_client, "", "");
+    ASSERT_TRUE(bodiless);
+    EXPECT_NE(bodiless->status, 415);
+
+    const auto refused = client.Post("/api/users/confirm-sign-up", from_client, "a=b",
+                                     "application/x-www-form-urlencoded");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 415);
+    EXPECT_EQ(refused->get_header_value("Access-Control-Allow-Origin"), "http://127.0.0.1:8080");
+}
+
 TEST_F(SecurityTest, DeeplyNestedJsonIsRefusedEverywhere) {
     const std::string deep = nested(100000);
     const std::string deep_body = R"({"vat_id": )" + deep + "}";

@@ -174,15 +174,16 @@ void App::add_cross_origin_rules() {
         if (options_.test_endpoints && req.path.rfind("/api/", 0) == 0) {
             recorder_.record(req);
         }
-        if (controller::refuse_request(req, res, settings_)) {
-            return httplib::Server::HandlerResponse::Handled;
-        }
         const std::string origin = req.get_header_value("Origin");
         const bool known = controller::cross_origin_allowed(origin, settings_);
         if (known) {
             res.set_header("Access-Control-Allow-Origin", origin);
             res.set_header("Vary", "Origin");
             res.set_header("Access-Control-Expose-Headers", "x-amzn-ErrorType, x-amzn-RequestId");
+        }
+        // After the cross-origin headers, so the client can read why it was refused.
+        if (controller::refuse_request(req, res, settings_)) {
+            return httplib::Server::HandlerResponse::Handled;
         }
         if (req.method == "OPTIONS") {
             if (!known) {

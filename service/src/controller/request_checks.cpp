@@ -28,6 +28,11 @@ bool json_content(const std::string& content_type) {
     return lower == "application/json";
 }
 
+bool has_body(const httplib::Request& req) {
+    const std::string length = req.get_header_value("Content-Length");
+    return req.has_header("Transfer-Encoding") || (!length.empty() && length != "0");
+}
+
 bool all_utf8(const httplib::Request& req) {
     if (!text::valid_utf8(req.path)) {
         return false;
@@ -63,8 +68,9 @@ bool refuse_request(const httplib::Request& req, httplib::Response& res,
             return refuse(res, 403, "ORIGIN_NOT_ALLOWED", "Requests from this origin are refused.");
         }
     }
+    // A call without a body (reject, put-to-waiting-review, …) has no type to check.
     if (req.path.rfind("/api/", 0) == 0 &&
-        (req.method == "POST" || req.method == "PUT" || req.method == "PATCH") &&
+        (req.method == "POST" || req.method == "PUT" || req.method == "PATCH") && has_body(req) &&
         !json_content(req.get_header_value("Content-Type"))) {
         return refuse(res, 415, "UNSUPPORTED_MEDIA_TYPE", "The API takes application/json.");
     }
