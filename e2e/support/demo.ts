@@ -65,7 +65,8 @@ export async function expectSignedInAs(page: Page, email: string): Promise<void>
   await expect(page).toHaveURL(/\/dashboard$/, { timeout: 15_000 });
   await expect(page.getByTestId('dashboard')).toBeVisible();
   await page.getByTestId('account-menu').click();
-  const shownEmail = page.locator('.v-overlay__content').getByText(email, { exact: true });
+  // A user without a name shows the address as the menu's title as well as its subtitle.
+  const shownEmail = page.locator('.v-overlay__content').getByText(email, { exact: true }).first();
   await expect(shownEmail).toBeVisible();
   await page.keyboard.press('Escape');
   await expect(shownEmail).toBeHidden();
