@@ -147,10 +147,15 @@ TEST_F(DesktopSession, CompanySignOnLeavesForTheHostedPagesAndComesBackSignedIn)
         [&] {
             return host.eval("location.origin + location.pathname + location.search").toString() ==
                        "korvel://app/dashboard" &&
-                   host.eval("document.body.innerText.includes('" + email + "')").toBool();
+                   host.eval("!!document.querySelector('[data-testid=\"account-menu\"]')").toBool();
         },
         20000))
         << host.output().toStdString() << host.eval("location.href").toString().toStdString();
+    // The account menu names the user who signed in at the company's page.
+    host.eval("document.querySelector('[data-testid=\"account-menu\"]').click(), true");
+    EXPECT_TRUE(waitUntil(
+        [&] { return host.eval("document.body.innerText.includes('" + email + "')").toBool(); },
+        5000));
     EXPECT_EQ(host.eval("typeof window.__KORVEL_HOST__").toString(), "object");
 }
 
