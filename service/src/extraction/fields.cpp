@@ -43,15 +43,6 @@ double trust(const Phrase& p) {
     return 0.6 + 0.4 * p.confidence;
 }
 
-Box unite(const Box& a, const Box& b) {
-    if (!a.located())
-        return b;
-    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
-    const int x1 = std::max(a.x + a.width, b.x + b.width);
-    const int y1 = std::max(a.y + a.height, b.y + b.height);
-    return Box{x0, y0, x1 - x0, y1 - y0, a.page};
-}
-
 Located words_from(const Phrase& p, size_t first, size_t last) {
     Located out;
     for (size_t i = first; i < last && i < p.words.size(); ++i) {

@@ -20,6 +20,9 @@ struct Box {
     bool operator==(const Box&) const = default;
 };
 
+// The smallest box holding both; a box not located yet takes the other.
+Box unite(const Box& a, const Box& b);
+
 // The fields every document type is named from. The review layouts rename and subset these.
 enum class FieldKey {
     SupplierName,
