@@ -16,6 +16,9 @@ export function startCrashReporting(app: App, logger: Logger, firstPageShown: Pr
       dsn: buildSettings.crashReports.dsn,
       environment: 'production',
       tracesSampleRate: 0.1,
+      // Whole transactions, so the scrubbing of their addresses below applies: streamed spans
+      // would pass `beforeSendTransaction` by.
+      traceLifecycle: 'static',
       attachStacktrace: true,
       integrations: [sentry.browserTracingIntegration()],
       beforeSend: createCrashReportFilter(logger),
