@@ -124,7 +124,10 @@ test.describe('password reset', () => {
 
     await openInEnglish(page, '/login');
     await page.getByRole('link', { name: 'Forgot your password?' }).click();
-    await page.getByLabel('Email').fill(email);
+    // The sign-in form has an e-mail field too: wait until the reset form has replaced it.
+    await expect(page.getByTestId('reset-continue')).toBeVisible();
+    await expect(page.getByLabel('Email', { exact: true })).toHaveCount(1);
+    await page.getByLabel('Email', { exact: true }).fill(email);
     await page.getByTestId('reset-continue').click();
     await expect(page.getByTestId('reset-email-sent')).toHaveText("We've sent you an email with instructions on how to reset your password.");
     const code = await mailedCode(email, 'reset_password');

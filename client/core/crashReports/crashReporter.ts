@@ -18,6 +18,14 @@ export function withCrashReporter(use: Use): void {
   waiting.push(use);
 }
 
+/**
+ * Reports an uncaught failure that happens before the reporter has loaded; once loaded, the
+ * reporter's own global handlers catch such failures, so nothing is reported twice.
+ */
+export function reportIfNotYetLoaded(error: unknown): void {
+  if (!reporter) withCrashReporter((sentry) => sentry.captureException(error));
+}
+
 // The first page's own transitions still run when its navigation has ended.
 const settleMs = 1000;
 

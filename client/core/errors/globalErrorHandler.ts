@@ -1,5 +1,6 @@
 import type { App, ComponentPublicInstance } from 'vue';
 import type { Logger } from '../logger';
+import { reportIfNotYetLoaded } from '../crashReports/crashReporter';
 
 let initialized = false;
 
@@ -67,11 +68,13 @@ export function initGlobalErrorHandler(app: App, logger: Logger): void {
       },
       'Global script error',
     );
+    reportIfNotYetLoaded(event.error ?? event.message);
   });
 
   window.addEventListener('unhandledrejection', (event) => {
     const { message, stack } = describe(event.reason);
     logger.warn({ reason: message, stack, url: window.location.href, timestamp: new Date().toISOString() }, 'Unhandled Promise Rejection');
+    reportIfNotYetLoaded(event.reason);
     event.preventDefault();
   });
 
