@@ -3,6 +3,7 @@
 //   korvel-extraction-bench [--samples N] [--scans N] [--write DIR]
 // --write DIR stores the corpus (PDF, scans, true values) for a look instead of measuring.
 #include "engine.h"
+#include "ocr.h"
 #include "result_json.h"
 #include "sample.h"
 #include "scoring.h"
@@ -33,6 +34,14 @@ constexpr std::uint32_t kSeed = 77;
 
 double ms_since(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+// CPU seconds of this process so far: on a busy machine the wall clock measures the neighbours.
+double cpu_seconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double median(std::vector<double> v) {
@@ -88,6 +97,7 @@ double child_peak_mib(const std::string& extract_binary, const std::string& byte
 } // namespace
 
 int main(int argc, char** argv) {
+    read_pages_on_one_thread(argv);
     std::cout << std::unitbuf; // each figure as soon as it is measured
     int samples = 96, scans = 12;
     // korvel-extract stands beside the benchmark in the build tree.
@@ -104,7 +114,7 @@ int main(int argc, char** argv) {
     }
 
     corpus::Score text_score, scan_score;
-    std::vector<double> text_page_ms, scan_page_s;
+    std::vector<double> text_page_ms, scan_page_s, scan_page_cpu_s;
     for (int i = 0; i < samples; ++i) {
         const auto s = corpus::make_sample(kSeed, i);
         const auto t = Clock::now();
@@ -123,8 +133,10 @@ int main(int argc, char** argv) {
             continue;
         const auto image = corpus::scan(s.pdf, {300, (i % 5 - 2) * 0.7, i % 2 ? 8.0 : 0.0, 75});
         const auto t = Clock::now();
+        const double cpu = cpu_seconds();
         auto r = extract(image, s.name + ".jpg");
         scan_page_s.push_back(ms_since(t) / 1000);
+        scan_page_cpu_s.push_back(cpu_seconds() - cpu);
         if (r)
             scan_score.add(s.name, s.truth, *r.value);
     }
@@ -137,7 +149,7 @@ int main(int argc, char** argv) {
     std::cout << "  text page, median                " << std::setw(8) << median(text_page_ms)
               << " ms\n";
     std::cout << "  300-dpi scanned page, median     " << std::setw(8) << median(scan_page_s)
-              << " s\n";
+              << " s (CPU " << median(scan_page_cpu_s) << " s)\n";
 
     // Scaling: the same long invoice cut to 1, 10 and 50 pages, as text and as scans.
     std::vector<std::pair<corpus::Invoice, corpus::Style>> docs;

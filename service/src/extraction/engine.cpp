@@ -9,6 +9,7 @@
 #include "splitter.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,14 +38,19 @@ Kind sniff(std::string_view b) {
 // OCR engines per language set, one per process: loading the data is the slow part.
 Ocr& ocr_for(const Options& options) {
     static std::mutex mutex;
-    // Never destroyed: Tesseract's own caches go first at exit and would report the engines'
-    // data as leaked.
     static auto* engines = new std::map<std::string, std::unique_ptr<Ocr>>;
     std::lock_guard lock(mutex);
     const auto key = options.ocr_languages + "|" + options.tessdata_dir;
     auto& slot = (*engines)[key];
-    if (!slot)
+    if (!slot) {
+        static bool released_at_exit = false;
         slot = std::make_unique<Ocr>(options.ocr_languages, options.tessdata_dir);
+        // Tesseract's shared caches come to life inside the first engine and are torn down at
+        // exit in reverse order: an exit handler registered now runs before them, so the
+        // engines give their data back first and Tesseract reports no leak.
+        if (!released_at_exit)
+            released_at_exit = std::atexit([] { engines->clear(); }) == 0;
+    }
     return *slot;
 }
 

@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace korvel::extraction {
 
@@ -122,6 +124,13 @@ Page Ocr::read(Pix* image, double scale) {
     } while (it->Next(tesseract::RIL_WORD));
     api_->Clear();
     return out;
+}
+
+void read_pages_on_one_thread(char** argv) {
+    if (std::getenv("OMP_THREAD_LIMIT"))
+        return;
+    ::setenv("OMP_THREAD_LIMIT", "1", 1);
+    ::execv("/proc/self/exe", argv);
 }
 
 } // namespace korvel::extraction

@@ -28,4 +28,11 @@ private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 
+// Tesseract's OpenMP threads spin while they wait for each other: on a machine where several
+// extraction workers and the service share a few cores they burn two to three times the CPU of
+// one thread and finish later. libgomp reads its thread limit once, when it is loaded, so a
+// program that reads pages calls this first thing in main: without a limit in its environment
+// it sets one and starts itself again. If that fails it goes on with the threads.
+void read_pages_on_one_thread(char** argv);
+
 } // namespace korvel::extraction

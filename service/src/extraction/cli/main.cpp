@@ -1,5 +1,6 @@
 // korvel-extract FILE: prints what the extraction engine reads from a document, as JSON.
 #include "engine.h"
+#include "ocr.h"
 #include "pool.h"
 #include "result_json.h"
 
@@ -23,6 +24,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     using namespace korvel::extraction;
+    read_pages_on_one_thread(argv);
     Options options;
     bool batch = false;
     std::string document_type, file;
