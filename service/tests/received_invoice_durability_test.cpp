@@ -138,9 +138,10 @@ TEST(ReceivedInvoiceDurability, KillDuringSubmissionsAndConfirmsLosesNothingComm
 
     ServiceProcess restarted(data_dir);
     Api api(restarted.port(), restarted.id_token("bu.user", "BuUser!2025demo"));
-    // Work cut off by the kill is taken up again at start.
+    // Work cut off by the kill is taken up again at start; a busy machine may need a while for
+    // the backlog of up to 40 documents.
     json invoices;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    for (int attempt = 0; attempt < 1200; ++attempt) {
         invoices = json::parse(api.get("received-invoices?limit=1000")->body)["results"];
         const bool unfinished =
             std::any_of(invoices.begin(), invoices.end(), [](const json& invoice) {

@@ -6,6 +6,8 @@
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-page.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -28,6 +30,18 @@ int pdf_pages(const std::string& pdf) {
     QPDF document;
     document.processMemoryFile("answer", pdf.data(), pdf.size());
     return static_cast<int>(QPDFPageDocumentHelper(document).getAllPages().size());
+}
+
+std::string pdf_text(const std::string& pdf) {
+    std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(pdf.data(), static_cast<int>(pdf.size())));
+    std::string text;
+    for (int i = 0; document && i < document->pages(); ++i) {
+        const auto utf8 =
+            std::unique_ptr<poppler::page>(document->create_page(i))->text().to_utf8();
+        text.append(utf8.begin(), utf8.end());
+    }
+    return text;
 }
 
 json value_field(const std::string& name, const std::string& value) {
@@ -136,14 +150,14 @@ TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview
     const struct {
         const char* name;
         std::string bytes;
-        int pages; // of the viewable PDF; 0: none (electronic invoice)
+        int pages; // of the viewable PDF
     } cases[] = {
         {"two-page.pdf", fixtures::text_pdf({"one", "two"}), 2},
         {"photo.jpg", fixtures::image_file(IFF_JFIF_JPEG, 300, 400, 150), 1},
         {"scan.png", fixtures::image_file(IFF_PNG, 300, 400, 300), 1},
         {"fax.tiff", fixtures::multipage_tiff({{200, 300}, {200, 300}, {300, 200}}, 200), 3},
         {"old.bmp", fixtures::image_file(IFF_BMP, 100, 100, 0), 1},
-        {"e-invoice.xml", eslog, 0},
+        {"e-invoice.xml", eslog, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -157,8 +171,11 @@ TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview
         EXPECT_EQ(invoice["source"]["type"], "UPLOAD");
         EXPECT_EQ(invoice["source"]["uploaded_by"], "bu.user@demo.korvel.example");
         EXPECT_EQ(invoice["extraction_failed"], false);
-        if (c.pages == 0) {
-            // The engine reads an electronic invoice exactly.
+        const auto file = fetch(invoice["file"]);
+        ASSERT_EQ(file.status, 200);
+        EXPECT_EQ(pdf_pages(file.text), c.pages);
+        if (std::string_view(c.name).ends_with(".xml")) {
+            // The engine reads an electronic invoice exactly, and its page is written from it.
             EXPECT_EQ(invoice["recognition_type"].get<std::string>().rfind("eslog", 0), 0u)
                 << invoice["recognition_type"];
             std::string number;
@@ -168,10 +185,7 @@ TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview
                 }
             }
             EXPECT_EQ(number, "TOSL110");
-        } else {
-            const auto file = fetch(invoice["file"]);
-            ASSERT_EQ(file.status, 200);
-            EXPECT_EQ(pdf_pages(file.text), c.pages);
+            EXPECT_NE(pdf_text(file.text).find("TOSL110"), std::string::npos);
         }
         EXPECT_EQ(event_names(id), (std::vector<std::string>{"ReceivedInvoiceCreated",
                                                              "ReceivedInvoiceExtractionStarted",

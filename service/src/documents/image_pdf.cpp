@@ -1,5 +1,6 @@
 #include "documents/image_pdf.h"
 
+#include "documents/cairo_output.h"
 #include "documents/document_error.h"
 
 #include <cairo-pdf.h>
@@ -17,11 +18,6 @@ struct PixDeleter {
     void operator()(PIX* pix) const { pixDestroy(&pix); }
 };
 using PixPtr = std::unique_ptr<PIX, PixDeleter>;
-
-struct SurfaceDeleter {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 DocumentError undecodable() {
     return DocumentError(DocumentError::Kind::Unreadable, "The image cannot be decoded.");
@@ -99,19 +95,13 @@ void keep_jpeg_data(cairo_surface_t* surface, std::string_view jpeg) {
     }
 }
 
-cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
-    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
 } // namespace
 
 std::string image_to_pdf(std::string_view image, FileKind kind) {
     const int frames = kind == FileKind::Tiff ? identify_file(image).pages : 1;
     std::string pdf;
-    SurfacePtr document(cairo_pdf_surface_create_for_stream(append, &pdf, 612, 792));
-    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(document.get()),
-                                                          &cairo_destroy);
+    SurfacePtr document(cairo_pdf_surface_create_for_stream(append_to_string, &pdf, 612, 792));
+    ContextPtr cr(cairo_create(document.get()));
     for (int frame = 0; frame < frames; ++frame) {
         const PixPtr pix = read_frame(image, kind, frame);
         const double x_dpi = resolution(pixGetXRes(pix.get()));

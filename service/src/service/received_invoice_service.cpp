@@ -12,6 +12,7 @@
 #include "documents/file_type.h"
 #include "documents/image_pdf.h"
 #include "documents/pdf_tools.h"
+#include "service/electronic_invoice_page.h"
 #include "service/listing.h"
 #include "store/business_unit_store.h"
 #include "store/tenant_store.h"
@@ -425,6 +426,14 @@ struct ReceivedInvoiceService::Road {
                 extraction->extract(bytes, invoice->original_file_name, invoice->batch, type_name);
             if (documents.empty()) {
                 failure = "No document was found in the file.";
+            } else if (type.kind == documents::FileKind::EslogXml) {
+                // The page is written from the generic field names, whatever the unit's type.
+                const auto generic =
+                    extraction->extract(bytes, invoice->original_file_name, false, "");
+                if (!generic.empty()) {
+                    invoice->file_key =
+                        files.put(electronic_invoice_page(generic.front().received_details));
+                }
             }
         } catch (const std::exception& e) {
             failure = e.what();
