@@ -5,7 +5,7 @@ import tseslint from 'typescript-eslint';
 
 // The client's folders and which way their imports may point: a feature uses `core` and
 // `desktop`; `desktop` uses `core`; `core` uses neither; only `app/` (the entry) connects them all.
-const features = ['intake', 'invoices', 'analytics', 'splitting', 'administration'];
+const features = ['intake', 'invoices', 'history', 'analytics', 'splitting', 'administration'];
 const boundaries = [
   { target: './core', from: ['./app', './desktop', ...features.map((feature) => `./${feature}`)], message: 'core is the spine: it never imports the entry, the platform or a feature.' },
   { target: './desktop', from: ['./app', ...features.map((feature) => `./${feature}`)], message: 'desktop is the platform: it never imports the entry or a feature.' },

@@ -11,9 +11,12 @@ import '../core/i18n/catalogue';
 import { createStoreContainer } from '../core/stores/storeContainer';
 import { bootstrap } from '../core/bootstrap/bootstrap';
 import App from './App.vue';
+import { runWhileSignedIn } from '../core/session/sessionWork';
+import { automaticExport } from '../invoices/export/automaticExport';
 
 provideEnvironment(platform);
 connectSessionToServiceApi();
 identityClient.configure();
 listenToAuthEvents();
+runWhileSignedIn(automaticExport);
 bootstrap(createStoreContainer(), App).catch((error: unknown) => logger.fatal({ error }, 'Client start-up failed'));

@@ -1,5 +1,6 @@
 import { buildSettings } from '../core/config/settings';
 import type { HostBridge } from './hostBridge';
+import { createHostFolders } from './hostFolders';
 import { createMachineIdentity } from './machineIdentity';
 import type { Platform, UpdateDescriptor } from './platform';
 
@@ -32,5 +33,6 @@ export function createHostPlatform(bridge: HostBridge): Platform {
     checkForUpdate: () => bridge.invoke<UpdateDescriptor | null>('checkForUpdate', {}),
     downloadAndInstall: (rid, onEvent) => bridge.invoke<void>('downloadAndInstall', { rid, onEvent }),
     relaunch: () => bridge.invoke<void>('relaunchHost', {}),
+    folders: createHostFolders(bridge),
   };
 }

@@ -2,6 +2,7 @@ import type { Environment } from '../core/platform/environment';
 import { createBrowserPlatform } from './browserPlatform';
 import { hostBridge } from './hostBridge';
 import { createHostPlatform } from './hostPlatform';
+import type { HostFolders } from './hostFolders';
 
 export interface UpdateDescriptor {
   rid: number;
@@ -24,6 +25,8 @@ export interface Platform extends Environment {
   checkForUpdate(): Promise<UpdateDescriptor | null>;
   downloadAndInstall(rid: number, onEvent: (event: UpdateEvent) => void): Promise<void>;
   relaunch(): Promise<void>;
+  /** The folder export's file operations; a browser has none and hands files to its downloads instead. */
+  readonly folders: HostFolders | null;
 }
 
 function choosePlatform(): Platform {

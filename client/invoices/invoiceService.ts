@@ -15,6 +15,8 @@ export const postBadModel = (id: string) => serviceApi.post<void>(invoicePath(id
 export const fetchExportData = (id: string, putInExport = true) =>
   serviceApi.get<ExportData>(invoicePath(id, 'export-data'), { params: { put_in_export: putInExport } });
 export const patchStatus = (id: string, status: InvoiceStatus) => serviceApi.patch<void>(invoicePath(id, 'status'), { status });
+/** Invoices waiting for export, by the `aggregate_id` of their business unit. */
+export const fetchWaitingExport = () => serviceApi.get<Record<string, ReceivedInvoice[]>>('tenant/waiting-export');
 export const fetchEvents = (aggregateId: string, limit = 20) =>
   serviceApi.get<{ results: InvoiceEvent[] }>('events', { params: { aggregate_id: aggregateId, limit } });
 

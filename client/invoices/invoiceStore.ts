@@ -6,15 +6,7 @@ import { historyStatuses } from './model/receivedInvoice';
 import { buildConfirmRequest, buildReviewModel, type ReviewModel } from './model/reviewModel';
 import * as invoiceService from './invoiceService';
 import type { SubmitOptions } from './invoiceService';
-
-/** Writes an invoice's export files into a folder; the folder export registers it at start. */
-export type FolderExporter = (invoiceId: string, folderPath: string) => Promise<void>;
-
-let folderExporter: FolderExporter | null = null;
-
-export function provideFolderExporter(exporter: FolderExporter): void {
-  folderExporter = exporter;
-}
+import { fileExportService } from './export/fileExportService';
 
 export interface MinimaxSupplier {
   CustomerId: string | number;
@@ -44,8 +36,7 @@ export const useInvoiceStore = defineStore('invoiceStore', () => {
   }
 
   async function exportInvoiceToFolder(invoiceId: string, folderPath: string): Promise<void> {
-    if (!folderExporter) throw new Error('This client cannot export into a folder');
-    await folderExporter(invoiceId, folderPath);
+    await (await fileExportService()).exportAndSaveFile(folderPath, invoiceId);
   }
 
   async function confirmAndExportInvoice(

@@ -1,7 +1,6 @@
 import type { FeatureRoutes } from '../core/router/featureRoutes';
 
 const workspace = () => import('./workspace/Dashboard.vue');
-const placeholder = () => import('../core/components/PlaceholderPage.vue');
 
 export const routes: FeatureRoutes = {
   pages: [
@@ -12,12 +11,5 @@ export const routes: FeatureRoutes = {
       meta: { role: 'BU_READ_ONLY_USER', hidden: false, title: 'layout.default_authenticated.dashboard', icon: '$viewDashboard', order: 1 },
     },
     { path: 'dashboard/:aggregate_id', name: 'dashboard_with_id', component: workspace, meta: { role: 'BU_READ_ONLY_USER', hidden: true } },
-    {
-      path: 'history',
-      name: 'History',
-      component: placeholder,
-      meta: { role: 'BU_READ_ONLY_USER', hidden: false, title: 'layout.default_authenticated.history', icon: '$history', order: 2 },
-    },
-    { path: 'history/:aggregate_id?', name: 'HistoryWithAggregateId', component: placeholder, meta: { role: 'BU_READ_ONLY_USER', hidden: true } },
   ],
 };

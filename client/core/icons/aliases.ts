@@ -4,7 +4,7 @@ import {
   mdiConnection, mdiContentCopy, mdiDomain, mdiDownload, mdiEye, mdiFileDocument, mdiFileMultiple, mdiFilterVariant,
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
-  mdiPrinter, mdiRotateRight,
+  mdiPrinter, mdiRotateRight, mdiDotsVertical, mdiExport,
 } from '@mdi/js';
 
 /**
@@ -28,8 +28,10 @@ export const iconAliases = {
   connection: mdiConnection,
   copy: mdiContentCopy,
   cross: mdiClose,
+  dotsVertical: mdiDotsVertical,
   download: mdiDownload,
   error: mdiAlertCircle,
+  export: mdiExport,
   eye: mdiEye,
   eyeOff: mdiEyeOff,
   fileDocument: mdiFileDocument,

@@ -9,6 +9,7 @@ import { permissionLayer } from '../permissions/permissionLayer';
 import { localeStorageKey } from '../i18n/languages';
 import { setLocale } from '../i18n/setLocale';
 import { environment } from '../platform/environment';
+import { startSessionWork } from './sessionWork';
 
 async function identifyForCrashReports(user: { name: string; email: string }, tenant: { name: string; aggregate_id: string }) {
   const base = { id: user.name, email: user.email, tenant: tenant.name, tenant_id: tenant.aggregate_id };
@@ -65,6 +66,7 @@ async function loadSession(): Promise<void> {
     const businessUnitStore = useBusinessUnitStore();
     await Promise.all([businessUnitStore.fetchBusinessUnits(), userStore.isAdmin ? useTenantStore().fetchTenants() : null]);
     appState.selectedBusinessUnit = businessUnitStore.activeBusinessUnits[0] ?? null;
+    startSessionWork();
   } catch (error) {
     if (!isNoSignedInUser(error)) logger.error({ error }, 'Init error');
   }

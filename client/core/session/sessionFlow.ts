@@ -7,6 +7,7 @@ import { resetAllStores } from '../stores/storeContainer';
 import { showSnackbarMessage } from '../snackbar/useSnackbar';
 import { permissionLayer } from '../permissions/permissionLayer';
 import { initService } from './initService';
+import { stopSessionWork } from './sessionWork';
 import { useAppStateStore } from './appStateStore';
 import { useBusinessUnitStore } from '../organisation/businessUnitStore';
 import type { Tenant } from '../organisation/tenant';
@@ -25,6 +26,7 @@ export function listenToAuthEvents(): void {
   listening = true;
   authChannel.listen(async (event) => {
     if (event === 'signedOut') {
+      stopSessionWork();
       await router.push('/login').catch(() => undefined);
     } else if (event === 'signedIn') {
       signingIn.value = true;
@@ -39,6 +41,7 @@ export function listenToAuthEvents(): void {
 }
 
 export async function signOut(): Promise<void> {
+  stopSessionWork();
   resetAllStores();
   await identityClient.signOut();
   withCrashReporter((sentry) => sentry.setUser(null));

@@ -52,8 +52,8 @@ TEST_F(HostBridgeTest, GrantedOperationsAnswerAndOthersReject) {
               36);
 
     // The host has these features, but the client does not call them, so window main may not.
-    for (const char* refused : {"setWindowSize", "writeFile", "deleteLater", "invoke", "joinPath",
-                                "pathExists", "downloadToFile", "confirmDialog", "exitHost"}) {
+    for (const char* refused : {"setWindowSize", "writeFile", "deleteLater", "invoke",
+                                "normalizePath", "saveDialog", "confirmDialog", "exitHost"}) {
         const QJsonObject answer = call(refused, "{path: '/tmp'}");
         EXPECT_FALSE(answer["ok"].toBool()) << refused;
         EXPECT_EQ(answer["error"].toString(),

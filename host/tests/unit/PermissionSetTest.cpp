@@ -6,12 +6,13 @@ namespace korvel {
 
 TEST(PermissionSet, MainWindowGrantsTheClientsOperationsAndNothingElse) {
     const PermissionSet set = PermissionSet::mainWindow();
-    for (const char* operation : {"readAppVersion", "getMachineUid", "openExternal",
-                                  "checkForUpdate", "downloadAndInstall", "relaunchHost"}) {
+    for (const char* operation :
+         {"readAppVersion", "getMachineUid", "openExternal", "checkForUpdate", "downloadAndInstall",
+          "relaunchHost", "joinPath", "pathExists", "readDirectory", "downloadToFile"}) {
         EXPECT_TRUE(set.allows("main", operation)) << operation;
     }
-    for (const char* operation : {"setWindowSize", "writeFile", "execute", "", "READAPPVERSION",
-                                  "pathExists", "downloadToFile", "exitHost"}) {
+    for (const char* operation : {"setWindowSize", "execute", "", "READAPPVERSION", "writeFile",
+                                  "saveDialog", "exitHost"}) {
         EXPECT_FALSE(set.allows("main", operation)) << operation;
     }
     EXPECT_FALSE(set.allows("popup", "readAppVersion"));
