@@ -89,6 +89,7 @@ test-e2e: build
 bench: build
 	@status=0; \
 	npm run --workspace e2e bench || status=1; \
+	npm run --workspace e2e bench:splitting || status=1; \
 	service/bench/run.sh build/service || status=1; \
 	build/service/bench/extraction/korvel-extraction-bench || status=1; \
 	host/bench/run.sh build/host || status=1; \

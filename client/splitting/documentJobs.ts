@@ -17,10 +17,9 @@ export async function buildDownload(source: SourcePdf, lists: readonly string[],
     const bytes = await source.cut(pagesOf(lists[0]));
     return { name: savedDocumentName(prefix, lists[0], fileName), data: new Blob([bytes as BlobPart], { type: 'application/pdf' }) };
   }
-  const entries = [];
-  for (const list of lists) entries.push({ name: savedDocumentName(prefix, list, fileName), bytes: await source.cut(pagesOf(list)) });
-  const archive = storedArchive(entries);
-  return { name: archiveName(prefix, fileName), data: new Blob([archive as BlobPart], { type: 'application/zip' }) };
+  const archive = storedArchive();
+  for (const list of lists) archive.add(savedDocumentName(prefix, list, fileName), await source.cut(pagesOf(list)));
+  return { name: archiveName(prefix, fileName), data: await archive.finish() };
 }
 
 export interface SendJob {

@@ -14,15 +14,26 @@ export class UnreadablePdfError extends Error {
   }
 }
 
+/** The bytes of a picked file, read by the browser off the main thread. */
+export function readBytes(file: Blob): Promise<ArrayBuffer> {
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as ArrayBuffer);
+    reader.onerror = () => reject(reader.error ?? new Error('The file could not be read'));
+    reader.readAsArrayBuffer(file);
+  });
+}
+
 // The PDF library is large and only this page needs it.
 const pdfLibrary = () => import('pdf-lib');
 
 export async function openSourcePdf(bytes: Uint8Array | ArrayBuffer): Promise<SourcePdf> {
-  const { PDFDocument, EncryptedPDFError } = await pdfLibrary();
+  const { PDFDocument, EncryptedPDFError, ParseSpeeds } = await pdfLibrary();
   let source: PDFDocument;
   let pageCount: number;
   try {
-    source = await PDFDocument.load(bytes, { updateMetadata: false });
+    // Parsed in one go: pausing every hundred objects only stretches the wait on a large scan.
+    source = await PDFDocument.load(bytes, { updateMetadata: false, parseSpeed: ParseSpeeds.Fastest });
     pageCount = source.getPageCount();
   } catch (error) {
     // Pages copied out of an encrypted file would keep their encrypted streams and show nothing.
@@ -39,7 +50,8 @@ export async function openSourcePdf(bytes: Uint8Array | ArrayBuffer): Promise<So
       // One copy for the whole list: the pages share the objects they copy (fonts, images) once.
       const copied = await document.copyPages(source, pages.map((page) => page - 1));
       for (const page of copied) document.addPage(page);
-      return document.save();
+      // Each cut-out is small; writing it without pauses or compressed object streams is quickest.
+      return document.save({ useObjectStreams: false, objectsPerTick: Infinity });
     },
   };
 }

@@ -7,7 +7,7 @@ import { pageListProblem, rangeList, sentDocumentName, type DocumentPrefix } fro
 import {
   addRange, deleteLastRange, deleteRangeAt, endRange, fixedRanges, isCuttable, startRange, withFrom, type RangeInput,
 } from './ranges';
-import { openSourcePdf, type SourcePdf } from './sourcePdf';
+import { openSourcePdf, readBytes, type SourcePdf } from './sourcePdf';
 
 export type SplittingTab = 'range' | 'extract';
 export type RangeMode = 'custom' | 'fixed';
@@ -51,7 +51,7 @@ export function useDocumentSplitting(submit: Submit) {
   function sourcePdf(): Promise<SourcePdf> {
     const loaded = file.value;
     if (!loaded) return Promise.reject(new Error('No file is loaded'));
-    source ??= loaded.arrayBuffer().then(openSourcePdf);
+    source ??= readBytes(loaded).then(openSourcePdf);
     return source;
   }
 
