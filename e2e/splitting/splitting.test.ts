@@ -56,7 +56,7 @@ async function press(page: Page, key: string, times = 1): Promise<void> {
 
 async function waitingReviewNames(unitId: string): Promise<string[]> {
   const answer = await callServiceAs('bu.user', 'GET', `business-units/${unitId}/waiting-review?limit=100`);
-  return ((await answer.json()) as { results: { file_name: string }[] }).results.map((record) => record.file_name);
+  return ((await answer.json()) as { results: { s3_location?: { original_file_name?: string } }[] }).results.map((record) => record.s3_location?.original_file_name ?? '');
 }
 
 test.describe('the splitting page', () => {
@@ -105,6 +105,11 @@ test.describe('the splitting page', () => {
     const unitId = units.results.find((unit) => unit.name === unitName)!.aggregate_id;
     // Extraction runs in the background; each cut-out reaches the list once it waits for review.
     await expect.poll(async () => (await waitingReviewNames(unitId)).filter((name) => names.includes(name)).sort(), { timeout: 120_000 }).toEqual([...names].sort());
+    await page.goto('/dashboard');
+    await page.getByTestId('business-unit-select').click();
+    await page.getByRole('option', { name: unitName }).click();
+    for (const name of names) await expect(page.locator('[data-list-item]', { hasText: name })).toBeVisible();
+    await page.screenshot({ path: 'test-results/splitting-arrived.png' });
   });
 
   test('cuts fixed ranges, checks the extract list, and lets a read-only user save but not send', async ({ browser }) => {
