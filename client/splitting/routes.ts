@@ -5,7 +5,7 @@ export const routes: FeatureRoutes = {
     {
       path: 'document-splitting',
       name: 'DocumentSplitting',
-      component: () => import('../core/components/PlaceholderPage.vue'),
+      component: () => import('./DocumentSplitting.vue'),
       meta: { role: 'BU_READ_ONLY_USER', hidden: false, title: 'layout.default_authenticated.documentSplitting', icon: '$split', order: 3 },
     },
   ],

@@ -4,7 +4,7 @@ import {
   mdiConnection, mdiContentCopy, mdiDomain, mdiDownload, mdiEye, mdiFileDocument, mdiFileMultiple, mdiFilterVariant,
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
-  mdiPrinter, mdiRotateRight, mdiDotsVertical, mdiExport,
+  mdiPrinter, mdiRotateRight, mdiDotsVertical, mdiExport, mdiSend,
 } from '@mdi/js';
 
 /**
@@ -51,6 +51,7 @@ export const iconAliases = {
   refresh: mdiRefresh,
   reset: mdiRestore,
   rotate: mdiRotateRight,
+  send: mdiSend,
   settings: mdiCog,
   split: mdiCallSplit,
   tenantSettings: mdiDomain,
