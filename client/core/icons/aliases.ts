@@ -4,7 +4,7 @@ import {
   mdiConnection, mdiContentCopy, mdiDomain, mdiDownload, mdiEye, mdiFileDocument, mdiFileMultiple, mdiFilterVariant,
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
-  mdiPrinter, mdiRotateRight,
+  mdiPrinter, mdiRotateRight, mdiDotsVertical,
 } from '@mdi/js';
 
 /**
@@ -30,6 +30,7 @@ export const iconAliases = {
   cross: mdiClose,
   download: mdiDownload,
   error: mdiAlertCircle,
+  dotsVertical: mdiDotsVertical,
   eye: mdiEye,
   eyeOff: mdiEyeOff,
   fileDocument: mdiFileDocument,
