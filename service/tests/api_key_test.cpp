@@ -180,38 +180,54 @@ TEST_F(ApiKeyTest, BadKeysAreRefused) {
     };
     const json all = {"*"};
     const std::vector<Case> cases = {
-        {"no name", "tenant.admin", {{"role", "BU_USER"}, {"authorized_business_unit_ids", all}},
+        {"no name",
+         "tenant.admin",
+         {{"role", "BU_USER"}, {"authorized_business_unit_ids", all}},
          400},
-        {"blank name", "tenant.admin",
-         {{"name", ""}, {"role", "BU_USER"}, {"authorized_business_unit_ids", all}}, 400},
+        {"blank name",
+         "tenant.admin",
+         {{"name", ""}, {"role", "BU_USER"}, {"authorized_business_unit_ids", all}},
+         400},
         {"no role", "tenant.admin", {{"name", "k"}, {"authorized_business_unit_ids", all}}, 400},
-        {"unknown role", "tenant.admin",
-         {{"name", "k"}, {"role", "ROOT"}, {"authorized_business_unit_ids", all}}, 400},
-        {"no authorized units", "tenant.admin",
+        {"unknown role",
+         "tenant.admin",
+         {{"name", "k"}, {"role", "ROOT"}, {"authorized_business_unit_ids", all}},
+         400},
+        {"no authorized units",
+         "tenant.admin",
          {{"name", "k"}, {"role", "BU_USER"}, {"authorized_business_unit_ids", json::array()}},
          400},
-        {"unknown unit", "tenant.admin",
-         {{"name", "k"}, {"role", "BU_USER"}, {"authorized_business_unit_ids", {"nope"}}}, 400},
-        {"another tenant's processing unit", "second.admin",
+        {"unknown unit",
+         "tenant.admin",
+         {{"name", "k"}, {"role", "BU_USER"}, {"authorized_business_unit_ids", {"nope"}}},
+         400},
+        {"another tenant's processing unit",
+         "second.admin",
          {{"name", "k"},
           {"role", "BU_USER"},
           {"business_unit_id", units["eslog"]},
           {"authorized_business_unit_ids", all}},
          400},
-        {"tenant administrator granting ADMIN", "tenant.admin",
-         {{"name", "k"}, {"role", "ADMIN"}, {"authorized_business_unit_ids", all}}, 403},
-        {"business-unit administrator", "bu.admin",
-         {{"name", "k"}, {"role", "BU_USER"}, {"authorized_business_unit_ids", all}}, 403},
-        {"operator granting ADMIN", "operator",
-         {{"name", "k"}, {"role", "ADMIN"}, {"authorized_business_unit_ids", all}}, 201},
+        {"tenant administrator granting ADMIN",
+         "tenant.admin",
+         {{"name", "k"}, {"role", "ADMIN"}, {"authorized_business_unit_ids", all}},
+         403},
+        {"business-unit administrator",
+         "bu.admin",
+         {{"name", "k"}, {"role", "BU_USER"}, {"authorized_business_unit_ids", all}},
+         403},
+        {"operator granting ADMIN",
+         "operator",
+         {{"name", "k"}, {"role", "ADMIN"}, {"authorized_business_unit_ids", all}},
+         201},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(create(c.body, c.user).status, c.status) << c.name;
     }
     // Another tenant's key is not there for this tenant.
-    const auto foreign = create(
-        {{"name", "theirs"}, {"role", "BU_USER"}, {"authorized_business_unit_ids", all}},
-        "second.admin");
+    const auto foreign =
+        create({{"name", "theirs"}, {"role", "BU_USER"}, {"authorized_business_unit_ids", all}},
+               "second.admin");
     ASSERT_EQ(foreign.status, 201);
     const std::string path = "api-keys/" + foreign.body["aggregate_id"].get<std::string>();
     EXPECT_EQ(server->api("GET", path, tokens["tenant.admin"]).status, 404);

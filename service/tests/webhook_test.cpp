@@ -77,9 +77,9 @@ public:
     bool await(const std::string& path, std::size_t count) {
         std::unique_lock lock(mutex_);
         return arrived_.wait_for(lock, std::chrono::seconds(60), [&] {
-            return std::count_if(calls_.begin(), calls_.end(),
-                                 [&](const Call& c) { return c.path == path; }) >=
-                   static_cast<long>(count);
+            return std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) {
+                       return c.path == path;
+                   }) >= static_cast<long>(count);
         });
     }
 
@@ -152,7 +152,8 @@ protected:
     }
     static json invocations(const std::string& webhook_id) {
         return server
-            ->api("GET", "webhook-invocations?limit=50&sort_ascending=false&webhook_id=" + webhook_id,
+            ->api("GET",
+                  "webhook-invocations?limit=50&sort_ascending=false&webhook_id=" + webhook_id,
                   tokens["tenant.admin"])
             .body["results"];
     }
@@ -225,13 +226,13 @@ TEST_F(WebhookTest, DeliveriesAreSignedRecordedAndFollowTheDocument) {
     EXPECT_EQ(list[0]["number_of_invocations"], 1);
     EXPECT_EQ(list[0]["last_response_code"], 200);
     EXPECT_NE(list[0]["last_invoked_at"], nullptr);
-    EXPECT_EQ(server
-                  ->api("POST",
-                        "webhook-invocations/" + list[0]["aggregate_id"].get<std::string>() +
-                            "/retry",
-                        tokens["tenant.admin"])
-                  .status,
-              409);
+    EXPECT_EQ(
+        server
+            ->api("POST",
+                  "webhook-invocations/" + list[0]["aggregate_id"].get<std::string>() + "/retry",
+                  tokens["tenant.admin"])
+            .status,
+        409);
 
     // Switched off, it hears nothing more.
     ASSERT_EQ(server
@@ -250,15 +251,15 @@ TEST_F(WebhookTest, FailedCallsAreRetriedAutomaticallyAndOnRequest) {
     const std::string down = webhook_to("/down", {"invoice.created"});
     const std::string dead = webhook_to("/nowhere", {"invoice.created"});
     // An address where nobody listens.
-    const auto unreachable = create(
-        {{"url", "http://127.0.0.1:1/hook"}, {"business_unit_ids", {"*"}}, {"event_names", {"invoice.created"}}});
+    const auto unreachable = create({{"url", "http://127.0.0.1:1/hook"},
+                                     {"business_unit_ids", {"*"}},
+                                     {"event_names", {"invoice.created"}}});
     ASSERT_EQ(unreachable.status, 201);
     submit("Retries");
 
     // The first call failed with 500, the automatic retry after the first back-off succeeded.
-    ASSERT_TRUE(eventually(flaky, [](const json& list) {
-        return list.size() == 1 && list[0]["successful"] == true;
-    }));
+    ASSERT_TRUE(eventually(
+        flaky, [](const json& list) { return list.size() == 1 && list[0]["successful"] == true; }));
     EXPECT_EQ(invocations(flaky)[0]["number_of_invocations"], 2);
     EXPECT_EQ(receiver->calls("/flaky").size(), 2u);
 
@@ -290,18 +291,18 @@ TEST_F(WebhookTest, FailedCallsAreRetriedAutomaticallyAndOnRequest) {
     }));
 
     // Another tenant neither sees nor retries these invocations.
-    EXPECT_EQ(server
-                  ->api("POST",
-                        "webhook-invocations/" + failed["aggregate_id"].get<std::string>() +
-                            "/retry",
-                        tokens["second.admin"])
-                  .status,
-              404);
-    EXPECT_EQ(server
-                  ->api("GET", "webhook-invocations?limit=10&webhook_id=" + down,
-                        tokens["second.admin"])
-                  .status,
-              404);
+    EXPECT_EQ(
+        server
+            ->api("POST",
+                  "webhook-invocations/" + failed["aggregate_id"].get<std::string>() + "/retry",
+                  tokens["second.admin"])
+            .status,
+        404);
+    EXPECT_EQ(
+        server
+            ->api("GET", "webhook-invocations?limit=10&webhook_id=" + down, tokens["second.admin"])
+            .status,
+        404);
 }
 
 TEST_F(WebhookTest, AHangingReceiverHoldsUpNothingElse) {
@@ -312,9 +313,8 @@ TEST_F(WebhookTest, AHangingReceiverHoldsUpNothingElse) {
     const std::string ok = webhook_to("/ok", {"invoice.created"});
     EXPECT_EQ(server->api("GET", "webhooks", tokens["tenant.admin"]).status, 200);
     submit("Meanwhile");
-    ASSERT_TRUE(eventually(ok, [](const json& list) {
-        return list.size() == 1 && list[0]["successful"] == true;
-    }));
+    ASSERT_TRUE(eventually(
+        ok, [](const json& list) { return list.size() == 1 && list[0]["successful"] == true; }));
     EXPECT_EQ(invocations(hang)[0]["number_of_invocations"], 0);
     receiver->release();
     ASSERT_TRUE(eventually(hang, [](const json& list) {
@@ -331,35 +331,56 @@ TEST_F(WebhookTest, BadWebhooksAreRefused) {
     };
     const json all = {"*"};
     const std::vector<Case> cases = {
-        {"https address", "tenant.admin", {{"url", "https://erp.example/hook"}, {"business_unit_ids", all}}, 201},
-        {"loopback http in the local profile", "tenant.admin",
-         {{"url", "http://localhost:9/hook"}, {"business_unit_ids", all}}, 201},
-        {"plain http elsewhere", "tenant.admin",
-         {{"url", "http://erp.example/hook"}, {"business_unit_ids", all}}, 400},
-        {"another scheme", "tenant.admin", {{"url", "ftp://erp.example/"}, {"business_unit_ids", all}}, 400},
-        {"user part in the address", "tenant.admin",
-         {{"url", "https://user:pw@erp.example/"}, {"business_unit_ids", all}}, 400},
+        {"https address",
+         "tenant.admin",
+         {{"url", "https://erp.example/hook"}, {"business_unit_ids", all}},
+         201},
+        {"loopback http in the local profile",
+         "tenant.admin",
+         {{"url", "http://localhost:9/hook"}, {"business_unit_ids", all}},
+         201},
+        {"plain http elsewhere",
+         "tenant.admin",
+         {{"url", "http://erp.example/hook"}, {"business_unit_ids", all}},
+         400},
+        {"another scheme",
+         "tenant.admin",
+         {{"url", "ftp://erp.example/"}, {"business_unit_ids", all}},
+         400},
+        {"user part in the address",
+         "tenant.admin",
+         {{"url", "https://user:pw@erp.example/"}, {"business_unit_ids", all}},
+         400},
         {"no address", "tenant.admin", {{"business_unit_ids", all}}, 400},
         {"not an address", "tenant.admin", {{"url", "erp"}, {"business_unit_ids", all}}, 400},
         {"no units", "tenant.admin", {{"url", "https://erp.example/"}}, 400},
-        {"unknown unit", "tenant.admin",
-         {{"url", "https://erp.example/"}, {"business_unit_ids", {"nope"}}}, 400},
-        {"unknown event", "tenant.admin",
-         {{"url", "https://erp.example/"}, {"business_unit_ids", all}, {"event_names", {"invoice.eaten"}}},
+        {"unknown unit",
+         "tenant.admin",
+         {{"url", "https://erp.example/"}, {"business_unit_ids", {"nope"}}},
          400},
-        {"business-unit administrator", "bu.admin",
-         {{"url", "https://erp.example/"}, {"business_unit_ids", all}}, 403},
+        {"unknown event",
+         "tenant.admin",
+         {{"url", "https://erp.example/"},
+          {"business_unit_ids", all},
+          {"event_names", {"invoice.eaten"}}},
+         400},
+        {"business-unit administrator",
+         "bu.admin",
+         {{"url", "https://erp.example/"}, {"business_unit_ids", all}},
+         403},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(create(c.body, c.user).status, c.status) << c.name;
     }
-    const auto theirs = create({{"url", "https://their.example/"}, {"business_unit_ids", all}},
-                               "second.admin");
+    const auto theirs =
+        create({{"url", "https://their.example/"}, {"business_unit_ids", all}}, "second.admin");
     ASSERT_EQ(theirs.status, 201);
     const std::string path = "webhooks/" + theirs.body["aggregate_id"].get<std::string>();
     EXPECT_EQ(server->api("GET", path, tokens["tenant.admin"]).status, 404);
-    EXPECT_EQ(server->api("PATCH", path, tokens["tenant.admin"], json{{"url", "https://x.example/"}}).status,
-              404);
+    EXPECT_EQ(
+        server->api("PATCH", path, tokens["tenant.admin"], json{{"url", "https://x.example/"}})
+            .status,
+        404);
     EXPECT_EQ(server->api("DELETE", path, tokens["tenant.admin"]).status, 404);
 }
 

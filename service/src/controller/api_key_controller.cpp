@@ -57,8 +57,8 @@ void add_api_key_routes(httplib::Server& server, service::Services& s) {
     });
     server.Patch(one, [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(res,
-                  displayed(s.api_keys.update(caller, record_id(req), api_key_input(body_of(req)))));
+        send_json(
+            res, displayed(s.api_keys.update(caller, record_id(req), api_key_input(body_of(req)))));
     });
     server.Delete(one, [&s](const httplib::Request& req, httplib::Response& res) {
         s.api_keys.remove(caller_of(req, s.access), record_id(req));

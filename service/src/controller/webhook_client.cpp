@@ -35,8 +35,7 @@ WebhookClient::post(const std::string& url,
     request.body = body;
     std::size_t received = 0;
     bool too_large = false;
-    request.content_receiver = [&](const char*, std::size_t length, std::uint64_t,
-                                   std::uint64_t) {
+    request.content_receiver = [&](const char*, std::size_t length, std::uint64_t, std::uint64_t) {
         received += length;
         too_large = received > limits_.answer_bytes;
         return !too_large; // the answer is not needed, only its status

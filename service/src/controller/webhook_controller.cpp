@@ -83,18 +83,17 @@ void add_webhook_routes(httplib::Server& server, service::Services& s) {
                      s.webhooks->set_active(caller, record_id(req), active_of(req));
                      res.status = 204;
                  });
-    server.Get("/api/webhook-invocations/?",
-               [&s](const httplib::Request& req, httplib::Response& res) {
-                   const auto caller = caller_of(req, s.access);
-                   const auto webhook_id = query_text(req, "webhook_id");
-                   if (!webhook_id || webhook_id->empty()) {
-                       throw validation_error("webhook_id", "Parameter 'webhook_id' is required.");
-                   }
-                   send_json(res, list_answer(s.webhooks->invocations(caller, *webhook_id,
-                                                                      sort_ascending(req),
-                                                                      page_of(req)),
-                                              invocation_json));
-               });
+    server.Get(
+        "/api/webhook-invocations/?", [&s](const httplib::Request& req, httplib::Response& res) {
+            const auto caller = caller_of(req, s.access);
+            const auto webhook_id = query_text(req, "webhook_id");
+            if (!webhook_id || webhook_id->empty()) {
+                throw validation_error("webhook_id", "Parameter 'webhook_id' is required.");
+            }
+            send_json(res, list_answer(s.webhooks->invocations(caller, *webhook_id,
+                                                               sort_ascending(req), page_of(req)),
+                                       invocation_json));
+        });
     server.Post(std::string("/api/webhook-invocations/") + id_segment + "/retry/?",
                 [&s](const httplib::Request& req, httplib::Response& res) {
                     s.webhooks->retry(caller_of(req, s.access), record_id(req));

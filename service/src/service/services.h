@@ -20,8 +20,7 @@ namespace korvel::service {
 struct Services {
     Services(Context& context, const OutsideSystems& outside)
         : context(context), access(context), registration(context, outside), tenants(context),
-          business_units(context, outside.minimax), users(context, outside.mail),
-          api_keys(context),
+          business_units(context, outside.minimax), users(context, outside.mail), api_keys(context),
           minimax(context, outside.minimax), diagnostics(context) {}
 
     Context& context;

@@ -127,16 +127,15 @@ void WebhookDelivery::record_new_events() {
                     invocation.webhook_id = webhook.aggregate_id;
                     invocation.tenant_id = event.tenant_id;
                     invocation.event_name = *name;
-                    invocation.payload = {
-                        {"event_id", event.event_id},
-                        {"event", *name},
-                        {"occurred_at", event.event_time},
-                        {"tenant_id", event.tenant_id},
-                        {"business_unit_id", event.business_unit_id},
-                        {"data",
-                         {{"aggregate_id", event.invoice_id},
-                          {"status", event.status},
-                          {"file_name", event.file_name}}}};
+                    invocation.payload = {{"event_id", event.event_id},
+                                          {"event", *name},
+                                          {"occurred_at", event.event_time},
+                                          {"tenant_id", event.tenant_id},
+                                          {"business_unit_id", event.business_unit_id},
+                                          {"data",
+                                           {{"aggregate_id", event.invoice_id},
+                                            {"status", event.status},
+                                            {"file_name", event.file_name}}}};
                     invocation.created_at = clock::iso8601(clock::now_ms());
                     invocation.next_attempt_at = clock::now_s();
                     webhooks::insert_invocation(c, invocation);
@@ -233,7 +232,8 @@ void WebhookDelivery::deliver(const std::string& id) {
         current->last_invoked_at = clock::iso8601(clock::now_ms());
         current->last_response_code = answer.status;
         current->last_error =
-            delivered ? std::nullopt : std::optional(answer.error.empty() ? "HTTP status" : answer.error);
+            delivered ? std::nullopt
+                      : std::optional(answer.error.empty() ? "HTTP status" : answer.error);
         current->successful = delivered;
         const std::size_t waits_used = static_cast<std::size_t>(current->number_of_invocations - 1);
         current->next_attempt_at.reset();
@@ -242,10 +242,11 @@ void WebhookDelivery::deliver(const std::string& id) {
         }
         webhooks::update_invocation(c, *current);
     });
-    log::info("Webhook called", {{"invocation_id", id},
-                                 {"webhook_id", webhook->aggregate_id},
-                                 {"status", answer.status ? nlohmann::json(*answer.status) : nlohmann::json()},
-                                 {"delivered", delivered}});
+    log::info("Webhook called",
+              {{"invocation_id", id},
+               {"webhook_id", webhook->aggregate_id},
+               {"status", answer.status ? nlohmann::json(*answer.status) : nlohmann::json()},
+               {"delivered", delivered}});
 }
 
 void WebhookDelivery::attempt_now(const std::string& id, std::chrono::milliseconds wait) {

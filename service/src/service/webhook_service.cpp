@@ -28,8 +28,9 @@ std::string masked(const std::string& secret) {
 
 bool WebhookService::url_allowed(const std::string& url, bool loopback_http) {
     // Scheme, host (no user part), optional port, then a path, query or nothing.
-    static const std::regex form(R"(^(https?)://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?([/?][^\s#]*)?$)",
-                                 std::regex::icase);
+    static const std::regex form(
+        R"(^(https?)://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?([/?][^\s#]*)?$)",
+        std::regex::icase);
     std::smatch parts;
     if (url.size() > max_url_length || !std::regex_match(url, parts, form)) {
         return false;
@@ -81,10 +82,9 @@ void WebhookService::apply(Connection& c, Webhook& webhook, const WebhookInput& 
 Listing<Webhook> WebhookService::list(const Caller& caller,
                                       const std::optional<store::Page>& page) const {
     require_rank(caller, "TENANT_ADMIN");
-    return listing(context_.db.read([&](Connection& c) {
-        return webhooks::list(c, caller.tenant_id, page);
-    }),
-                   page, [](const Webhook& w) { return w.aggregate_id; });
+    return listing(
+        context_.db.read([&](Connection& c) { return webhooks::list(c, caller.tenant_id, page); }),
+        page, [](const Webhook& w) { return w.aggregate_id; });
 }
 
 Webhook WebhookService::get(const Caller& caller, const std::string& id) const {
@@ -173,8 +173,7 @@ void WebhookService::retry(const Caller& caller, const std::string& invocation_i
             throw not_found("Webhook invocation");
         }
         if (invocation->successful) {
-            throw ApiError(409, "INVOCATION_SUCCEEDED",
-                           "A successful invocation is not repeated.");
+            throw ApiError(409, "INVOCATION_SUCCEEDED", "A successful invocation is not repeated.");
         }
         if (!own(c, caller, invocation->webhook_id).active) {
             throw ApiError(409, "WEBHOOK_INACTIVE", "The webhook is not active.");

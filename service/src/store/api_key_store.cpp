@@ -8,7 +8,7 @@ using nlohmann::json;
 
 namespace {
 #define KORVEL_API_KEY_COLUMNS                                                                     \
-    "aggregate_id, tenant_id, name, value_hash, value_display, role, "                            \
+    "aggregate_id, tenant_id, name, value_hash, value_display, role, "                             \
     "processing_business_unit_id, authorized_business_unit_ids, active, created_at, updated_at"
 
 ApiKey read_row(const Statement& row) {

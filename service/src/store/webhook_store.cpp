@@ -8,11 +8,11 @@ using nlohmann::json;
 
 namespace {
 #define KORVEL_WEBHOOK_COLUMNS                                                                     \
-    "aggregate_id, tenant_id, url, event_names, business_unit_ids, sealed_secret, "               \
+    "aggregate_id, tenant_id, url, event_names, business_unit_ids, sealed_secret, "                \
     "secret_display, active, created_at, updated_at"
 
 #define KORVEL_INVOCATION_COLUMNS                                                                  \
-    "aggregate_id, webhook_id, tenant_id, event_name, payload, created_at, last_invoked_at, "     \
+    "aggregate_id, webhook_id, tenant_id, event_name, payload, created_at, last_invoked_at, "      \
     "number_of_invocations, last_response_code, last_error, successful, next_attempt_at"
 
 std::vector<std::string> list_of(const std::string& text) {
@@ -176,14 +176,14 @@ std::optional<std::int64_t> next_due(Connection& c) {
 
 std::vector<DocumentEvent> events_after_cursor(Connection& c, int limit) {
     std::vector<DocumentEvent> found;
-    auto rows = c.query(
-        "SELECT e.seq, e.event_id, e.name, e.event_time, r.aggregate_id, r.tenant_id, "
-        "r.business_unit_id, COALESCE(json_extract(e.event_json, '$.status'), r.status), "
-        "r.original_file_name FROM received_invoice_events e "
-        "JOIN received_invoices r ON r.aggregate_id = e.entity_id "
-        "WHERE e.seq > (SELECT last_event_seq FROM webhook_event_cursor WHERE id = 1) "
-        "ORDER BY e.seq LIMIT ?",
-        limit);
+    auto rows =
+        c.query("SELECT e.seq, e.event_id, e.name, e.event_time, r.aggregate_id, r.tenant_id, "
+                "r.business_unit_id, COALESCE(json_extract(e.event_json, '$.status'), r.status), "
+                "r.original_file_name FROM received_invoice_events e "
+                "JOIN received_invoices r ON r.aggregate_id = e.entity_id "
+                "WHERE e.seq > (SELECT last_event_seq FROM webhook_event_cursor WHERE id = 1) "
+                "ORDER BY e.seq LIMIT ?",
+                limit);
     while (rows.step()) {
         found.push_back({rows.integer(0), rows.text(1), rows.text(2), rows.text(3), rows.text(4),
                          rows.text(5), rows.text(6), rows.text(7), rows.text(8)});
