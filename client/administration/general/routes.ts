@@ -5,7 +5,7 @@ export const routes: FeatureRoutes = {
     {
       path: '',
       name: 'general',
-      component: () => import('../../core/components/PlaceholderPage.vue'),
+      component: () => import('./GeneralSettings.vue'),
       meta: { role: 'TENANT_ADMIN', title: 'modules.settings.general', icon: '$settings', order: 1 },
     },
   ],

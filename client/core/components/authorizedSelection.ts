@@ -61,3 +61,14 @@ export function emptyTextKey(model: readonly AuthorizedEntry[], showSelected: bo
 export function authorizedCount(model: readonly AuthorizedEntry[], items: readonly AuthorizedEntry[]): number {
   return isAllChosen(model) ? items.length : items.filter((item) => isAuthorized(model, item.value)).length;
 }
+
+/** The picker's entries for stored ids: the one "All" entry when they hold "*", else the known units among them. */
+export function entriesFromIds(ids: readonly string[], items: readonly AuthorizedEntry[], allEntry: AuthorizedEntry): AuthorizedEntry[] {
+  if (ids.includes(allUnits)) return [allEntry];
+  return items.filter((item) => ids.includes(item.value));
+}
+
+/** The ids to store for the picker's entries: "*" for "All". */
+export function idsFromEntries(entries: readonly AuthorizedEntry[]): string[] {
+  return isAllChosen(entries) ? [allUnits] : entries.map((entry) => entry.value);
+}

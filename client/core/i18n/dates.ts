@@ -9,3 +9,11 @@ dayjs.extend(localizedFormat);
 dayjs.locale('sl');
 
 export { dayjs };
+
+/** A service time stamp, which is UTC with or without its zone, in local time: short date, comma, time with seconds. */
+export function localDateTime(utc: string | null | undefined): string {
+  if (!utc) return '-';
+  const text = utc.replace(' ', 'T');
+  const moment = dayjs(/[zZ]|[+-]\d\d:?\d\d$/.test(text) ? text : `${text}Z`);
+  return moment.isValid() ? moment.format('L, LTS') : '-';
+}

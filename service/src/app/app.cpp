@@ -56,6 +56,7 @@ App::App(const Options& options) : options_(options) {
     }
     settings_.releases_dir = options_.releases_dir;
     settings_.test_endpoints = options_.test_endpoints;
+    settings_.loopback_webhooks = config.value("profile", "") == "local";
 
     std::optional<std::filesystem::path> key_dir;
     if (!options_.memory) {
@@ -120,6 +121,14 @@ int App::bind() {
         options_.memory ? documents::FileAddressSigner::ephemeral()
                         : documents::FileAddressSigner::from_data_folder(options_.data_dir),
         std::make_unique<service::EngineExtraction>(KORVEL_EXTRACT_BINARY, 2));
+    service::WebhookDeliverySettings deliveries;
+    if (local.contains("webhookRetrySeconds")) {
+        deliveries.retry_delays_s = local["webhookRetrySeconds"].get<std::vector<int>>();
+    }
+    services_->webhook_delivery =
+        std::make_unique<service::WebhookDelivery>(*context_, webhook_client_, deliveries);
+    services_->webhooks =
+        std::make_unique<service::WebhookService>(*context_, *services_->webhook_delivery);
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
         const int documents =
             add_demo_documents(*context_, *services_->received_invoices, options_.demo_file);
@@ -162,6 +171,8 @@ int App::bind() {
     controller::add_tenant_routes(server_, *services_);
     controller::add_business_unit_routes(server_, *services_);
     controller::add_user_routes(server_, *services_);
+    controller::add_api_key_routes(server_, *services_);
+    controller::add_webhook_routes(server_, *services_);
     controller::add_diagnostics_routes(server_, *services_);
     if (options_.test_endpoints) {
         controller::add_test_routes(server_, *services_, recorder_);

@@ -2,6 +2,7 @@
 
 #include "app/options.h"
 #include "controller/request_recorder.h"
+#include "controller/webhook_client.h"
 #include "service/services.h"
 #include "standins/standins.h"
 
@@ -40,6 +41,7 @@ private:
     std::filesystem::path files_dir_;
     bool temporary_files_ = false;
     std::unique_ptr<standins::StandIns> standins_;
+    controller::WebhookClient webhook_client_;
     std::unique_ptr<service::Services> services_;
     controller::RequestRecorder recorder_;
     httplib::Server server_;

@@ -12,6 +12,8 @@ void add_tenant_routes(httplib::Server& server, service::Services& services);
 void add_business_unit_routes(httplib::Server& server, service::Services& services);
 void add_minimax_routes(httplib::Server& server, service::Services& services);
 void add_user_routes(httplib::Server& server, service::Services& services);
+void add_api_key_routes(httplib::Server& server, service::Services& services);
+void add_webhook_routes(httplib::Server& server, service::Services& services);
 void add_received_invoice_routes(httplib::Server& server, service::Services& services);
 void add_diagnostics_routes(httplib::Server& server, service::Services& services);
 void add_test_routes(httplib::Server& server, service::Services& services,

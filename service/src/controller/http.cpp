@@ -85,6 +85,10 @@ service::Caller caller_of(const httplib::Request& req, const service::AccessServ
     if (req.has_header("X-Override-Tenant-Id")) {
         override_tenant = req.get_header_value("X-Override-Tenant-Id");
     }
+    // Programs call with their API key instead of a user's token.
+    if (req.has_header(api_key_header)) {
+        return access.authenticate_key(req.get_header_value(api_key_header), override_tenant);
+    }
     return access.authenticate(req.get_header_value("Authorization"), override_tenant);
 }
 

@@ -23,6 +23,10 @@ void write_error(httplib::Response& res, std::exception_ptr failure,
 
 void send_json(httplib::Response& res, const json& body, int status = 200);
 json body_of(const httplib::Request& req);
+// The header in which programs send their API key.
+inline constexpr const char* api_key_header = "X-Api-Key";
+
+// The signed-in user of the bearer token, or the program of the API key.
 service::Caller caller_of(const httplib::Request& req, const service::AccessService& access);
 // Key-set paging when the query has `limit` (1 to 1000) and optionally `start_key`.
 std::optional<store::Page> page_of(const httplib::Request& req);

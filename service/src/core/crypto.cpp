@@ -54,13 +54,29 @@ std::string sha256(std::string_view data) {
     return digest;
 }
 
-std::string sha256_hex(std::string_view data) {
-    const auto digest = sha256(data);
+namespace {
+std::string hex_of(const std::string& digest) {
     std::string hex(digest.size() * 2 + 1, '\0');
     sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(digest.data()),
                    digest.size());
     hex.pop_back();
     return hex;
+}
+} // namespace
+
+std::string sha256_hex(std::string_view data) {
+    return hex_of(sha256(data));
+}
+
+std::string hmac_sha256_hex(std::string_view key, std::string_view data) {
+    crypto_auth_hmacsha256_state state;
+    crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()),
+                                key.size());
+    crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(data.data()),
+                                  data.size());
+    std::string digest(crypto_auth_hmacsha256_BYTES, '\0');
+    crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char*>(digest.data()));
+    return hex_of(digest);
 }
 
 std::string base64url_encode(std::string_view data) {

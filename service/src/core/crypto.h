@@ -16,6 +16,7 @@ std::string uuid4();
 
 std::string sha256(std::string_view data);
 std::string sha256_hex(std::string_view data);
+std::string hmac_sha256_hex(std::string_view key, std::string_view data);
 
 std::string base64url_encode(std::string_view data);
 // Throws std::invalid_argument on malformed input.

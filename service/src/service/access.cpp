@@ -1,7 +1,9 @@
 #include "service/access.h"
 
 #include "core/clock.h"
+#include "core/crypto.h"
 #include "core/errors.h"
+#include "store/api_key_store.h"
 #include "store/identity_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"
@@ -43,6 +45,21 @@ bool Caller::may_see_unit(const std::string& unit_id) const {
                                          unit_id) != user.authorized_business_unit_ids.end();
 }
 
+namespace {
+void act_for(store::Connection& c, Caller& caller,
+             const std::optional<std::string>& override_tenant) {
+    if (override_tenant && !override_tenant->empty()) {
+        if (!caller.is_admin()) {
+            throw forbidden("Only operators may act for another tenant.");
+        }
+        if (!store::tenant_store::find(c, *override_tenant)) {
+            throw not_found("Tenant");
+        }
+        caller.tenant_id = *override_tenant;
+    }
+}
+} // namespace
+
 Caller AccessService::authenticate(const std::string& authorization,
                                    const std::optional<std::string>& override_tenant) const {
     constexpr std::string_view scheme = "Bearer ";
@@ -65,17 +82,31 @@ Caller AccessService::authenticate(const std::string& authorization,
         if (!user->active) {
             throw unauthorized("The user is disabled.");
         }
-        Caller caller{std::move(*user), {}};
+        Caller caller{std::move(*user), {}, std::nullopt};
         caller.tenant_id = caller.user.tenant_id;
-        if (override_tenant && !override_tenant->empty()) {
-            if (!caller.is_admin()) {
-                throw forbidden("Only operators may act for another tenant.");
-            }
-            if (!store::tenant_store::find(c, *override_tenant)) {
-                throw not_found("Tenant");
-            }
-            caller.tenant_id = *override_tenant;
+        act_for(c, caller, override_tenant);
+        return caller;
+    });
+}
+
+Caller AccessService::authenticate_key(const std::string& key,
+                                       const std::optional<std::string>& override_tenant) const {
+    return context_.db.read([&](store::Connection& c) {
+        const auto found = store::api_key_store::find_by_hash(c, crypto::sha256_hex(key));
+        if (!found || !found->active) {
+            throw unauthorized("The API key is not valid.");
         }
+        Caller caller;
+        caller.user.aggregate_id = found->aggregate_id;
+        caller.user.tenant_id = found->tenant_id;
+        caller.user.name = found->name;
+        // Events and document sources name who acted; a program is named by its key's name.
+        caller.user.email = "API key " + found->name;
+        caller.user.role = found->role;
+        caller.user.authorized_business_unit_ids = found->authorized_business_unit_ids;
+        caller.tenant_id = found->tenant_id;
+        caller.processing_unit = found->processing_business_unit_id;
+        act_for(c, caller, override_tenant);
         return caller;
     });
 }

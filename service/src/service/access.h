@@ -16,6 +16,8 @@ struct Caller {
     store::User user;
     // The tenant the call acts on: the user's own, or for ADMIN the overridden one.
     std::string tenant_id;
+    // A program calling with an API key that names the unit its documents are filed under.
+    std::optional<std::string> processing_unit;
 
     int rank() const { return rank_of(user.role); }
     bool is_admin() const { return user.role == "ADMIN"; }
@@ -32,6 +34,9 @@ public:
     // From the Authorization header (the ID token) and X-Override-Tenant-Id; throws 401/403/404.
     Caller authenticate(const std::string& authorization,
                         const std::optional<std::string>& override_tenant) const;
+    // A program's API key acts with the key's own role and units; throws 401/403/404.
+    Caller authenticate_key(const std::string& key,
+                            const std::optional<std::string>& override_tenant) const;
 
 private:
     Context& context_;

@@ -22,6 +22,8 @@ struct Settings {
     int crash_project_id = 0;
     std::filesystem::path releases_dir;
     bool test_endpoints = false;
+    // The local profile may call webhooks on the loopback address over plain HTTP.
+    bool loopback_webhooks = false;
 };
 
 struct Context {

@@ -80,6 +80,21 @@ public:
                                          const MinimaxSupplier& supplier) = 0;
 };
 
+// What a receiver of a webhook delivery answered: its status, or why there was none.
+struct WebhookAnswer {
+    std::optional<int> status;
+    std::string error;
+};
+
+// Delivers a webhook call over HTTP(S); never follows redirects.
+class WebhookTransport {
+public:
+    virtual ~WebhookTransport() = default;
+    virtual WebhookAnswer post(const std::string& url,
+                               const std::vector<std::pair<std::string, std::string>>& headers,
+                               const std::string& body) = 0;
+};
+
 struct OutsideSystems {
     Mailer& mail;
     UserPool& user_pool;

@@ -698,7 +698,12 @@ json ReceivedInvoiceService::submit(const Caller& caller, const std::string& bod
         input::Fields fields(request);
         fields.ignore({file_field});
         file_name = documents::safe_file_name(fields.text("file_name").value_or("file"));
-        unit_id = fields.required_text("business_unit_id");
+        if (caller.processing_unit) {
+            fields.ignore({"business_unit_id"}); // a key's documents go to its processing unit
+            unit_id = *caller.processing_unit;
+        } else {
+            unit_id = fields.required_text("business_unit_id");
+        }
         fields.reject_unknown();
     }
     if (bytes.size() > kMaxFileBytes) {
@@ -706,8 +711,11 @@ json ReceivedInvoiceService::submit(const Caller& caller, const std::string& bod
     }
     r.context.db.read([&](Connection& c) {
         const auto unit = store::business_unit_store::find(c, unit_id);
-        if (!unit || unit->tenant_id != caller.tenant_id || !caller.may_see_unit(unit_id)) {
+        if (!unit || unit->tenant_id != caller.tenant_id) {
             throw not_found("Business unit");
+        }
+        if (!caller.may_see_unit(unit_id)) {
+            throw forbidden("The business unit is outside your authorized units.");
         }
         require_rank(caller, "BU_USER");
         if (!unit->active) {
@@ -1014,6 +1022,9 @@ json ReceivedInvoiceService::events(const Caller& caller, const std::string& id,
 Listing<json> ReceivedInvoiceService::list(const Caller& caller, store::InvoiceFilter filter,
                                            const std::optional<store::Page>& page) {
     Road& r = *road_;
+    if (filter.business_unit_id && !caller.may_see_unit(*filter.business_unit_id)) {
+        throw forbidden("The business unit is outside your authorized units.");
+    }
     filter.tenant_id = caller.tenant_id;
     filter.units = caller.visible_units();
     return r.context.db.read([&](Connection& c) {
@@ -1033,8 +1044,11 @@ Listing<json> ReceivedInvoiceService::waiting_review(const Caller& caller,
     Road& r = *road_;
     r.context.db.read([&](Connection& c) {
         const auto unit = store::business_unit_store::find(c, unit_id);
-        if (!unit || unit->tenant_id != caller.tenant_id || !caller.may_see_unit(unit_id)) {
+        if (!unit || unit->tenant_id != caller.tenant_id) {
             throw not_found("Business unit");
+        }
+        if (!caller.may_see_unit(unit_id)) {
+            throw forbidden("The business unit is outside your authorized units.");
         }
     });
     store::InvoiceFilter filter;

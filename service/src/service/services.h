@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/access.h"
+#include "service/api_key_service.h"
 #include "service/business_unit_service.h"
 #include "service/diagnostics_service.h"
 #include "service/minimax_service.h"
@@ -9,6 +10,7 @@
 #include "service/registration_service.h"
 #include "service/tenant_service.h"
 #include "service/user_service.h"
+#include "service/webhook_service.h"
 
 #include <memory>
 
@@ -18,7 +20,7 @@ namespace korvel::service {
 struct Services {
     Services(Context& context, const OutsideSystems& outside)
         : context(context), access(context), registration(context, outside), tenants(context),
-          business_units(context, outside.minimax), users(context, outside.mail),
+          business_units(context, outside.minimax), users(context, outside.mail), api_keys(context),
           minimax(context, outside.minimax), diagnostics(context) {}
 
     Context& context;
@@ -27,10 +29,13 @@ struct Services {
     TenantService tenants;
     BusinessUnitService business_units;
     UserService users;
+    ApiKeyService api_keys;
     MinimaxService minimax;
     DiagnosticsService diagnostics;
     // Made by the App once the data folder and the port are known.
     std::unique_ptr<ReceivedInvoiceService> received_invoices;
+    std::unique_ptr<WebhookDelivery> webhook_delivery;
+    std::unique_ptr<WebhookService> webhooks;
 };
 
 } // namespace korvel::service
