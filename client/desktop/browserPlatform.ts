@@ -32,5 +32,6 @@ export function createBrowserPlatform(): Platform {
     checkForUpdate: () => Promise.resolve(null),
     downloadAndInstall: () => Promise.reject(new Error('Updates are only installed by the desktop application')),
     relaunch: () => Promise.reject(new Error('Only the desktop application can relaunch')),
+    chooseFolder: () => Promise.reject(new Error('Only the desktop application can choose a folder')),
   };
 }

@@ -32,5 +32,9 @@ export function createHostPlatform(bridge: HostBridge): Platform {
     checkForUpdate: () => bridge.invoke<UpdateDescriptor | null>('checkForUpdate', {}),
     downloadAndInstall: (rid, onEvent) => bridge.invoke<void>('downloadAndInstall', { rid, onEvent }),
     relaunch: () => bridge.invoke<void>('relaunchHost', {}),
+    async chooseFolder(title) {
+      const chosen = await bridge.invoke<string | null>('openDialog', { directory: true, multiple: false, title });
+      return chosen || null;
+    },
   };
 }

@@ -24,6 +24,8 @@ export interface Platform extends Environment {
   checkForUpdate(): Promise<UpdateDescriptor | null>;
   downloadAndInstall(rid: number, onEvent: (event: UpdateEvent) => void): Promise<void>;
   relaunch(): Promise<void>;
+  /** The folder the user picks in the system's dialog, or null when cancelled (desktop only). */
+  chooseFolder(title: string): Promise<string | null>;
 }
 
 function choosePlatform(): Platform {

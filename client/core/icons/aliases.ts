@@ -5,6 +5,7 @@ import {
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
   mdiPrinter, mdiRotateRight,
+  mdiFolderOpen, mdiDotsVertical, mdiCheckCircle, mdiAlert, mdiSync,
 } from '@mdi/js';
 
 /**
@@ -22,12 +23,14 @@ export const iconAliases = {
   chartLine: mdiChartLine,
   chartTimeline: mdiChartTimelineVariant,
   check: mdiCheck,
+  checkCircle: mdiCheckCircle,
   chevronLeft: mdiChevronLeft,
   chevronRight: mdiChevronRight,
   close: mdiClose,
   connection: mdiConnection,
   copy: mdiContentCopy,
   cross: mdiClose,
+  dotsVertical: mdiDotsVertical,
   download: mdiDownload,
   error: mdiAlertCircle,
   eye: mdiEye,
@@ -35,6 +38,7 @@ export const iconAliases = {
   fileDocument: mdiFileDocument,
   fileMultiple: mdiFileMultiple,
   filterVariant: mdiFilterVariant,
+  folder: mdiFolderOpen,
   help: mdiHelpCircleOutline,
   history: mdiHistory,
   homeAccount: mdiHomeAccount,
@@ -51,10 +55,12 @@ export const iconAliases = {
   rotate: mdiRotateRight,
   settings: mdiCog,
   split: mdiCallSplit,
+  sync: mdiSync,
   tenantSettings: mdiDomain,
   uploadCloud: mdiCloudUpload,
   userManagement: mdiAccountMultiple,
   viewDashboard: mdiViewDashboard,
+  warning: mdiAlert,
   webhook: mdiWebhook,
 } as const;
 
