@@ -33,5 +33,6 @@ export function createBrowserPlatform(): Platform {
     downloadAndInstall: () => Promise.reject(new Error('Updates are only installed by the desktop application')),
     relaunch: () => Promise.reject(new Error('Only the desktop application can relaunch')),
     folders: null,
+    chooseFolder: () => Promise.reject(new Error('Only the desktop application can choose a folder')),
   };
 }

@@ -13,6 +13,7 @@ export const hostOperations = [
   'pathExists',
   'readDirectory',
   'downloadToFile',
+  'openDialog',
 ] as const;
 
 export type HostOperation = (typeof hostOperations)[number];

@@ -34,5 +34,9 @@ export function createHostPlatform(bridge: HostBridge): Platform {
     downloadAndInstall: (rid, onEvent) => bridge.invoke<void>('downloadAndInstall', { rid, onEvent }),
     relaunch: () => bridge.invoke<void>('relaunchHost', {}),
     folders: createHostFolders(bridge),
+    async chooseFolder(title) {
+      const chosen = await bridge.invoke<string | null>('openDialog', { directory: true, multiple: false, title });
+      return chosen || null;
+    },
   };
 }

@@ -27,6 +27,8 @@ export interface Platform extends Environment {
   relaunch(): Promise<void>;
   /** The folder export's file operations; a browser has none and hands files to its downloads instead. */
   readonly folders: HostFolders | null;
+  /** The folder the user picks in the system's dialog, or null when cancelled (desktop only). */
+  chooseFolder(title: string): Promise<string | null>;
 }
 
 function choosePlatform(): Platform {

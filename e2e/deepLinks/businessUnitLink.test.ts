@@ -11,7 +11,7 @@ async function unitsOf(user: string): Promise<Unit[]> {
 }
 
 test.describe('a business unit opened from its address', () => {
-  test('selects that unit, and an unknown id goes back to the list with its message', async ({ page }) => {
+  test('opens that unit in its dialog, and an unknown id goes back to the list with its message', async ({ page }) => {
     const user = demoUser('bu.admin');
     const [, second] = await unitsOf(user.name);
     await page.goto('/login');
@@ -21,8 +21,10 @@ test.describe('a business unit opened from its address', () => {
     await expect(page.getByTestId('business-unit-select').locator('input')).toHaveAttribute('placeholder', 'Izberite poslovno enoto');
 
     await page.goto(`/settings/business-units/${second.aggregate_id}`);
-    await expect(page.getByTestId('selected-business-unit')).toHaveText(second.name);
+    await expect(page.getByTestId('unit-name').locator('input')).toHaveValue(second.name);
     await expect(page).toHaveURL(new RegExp(`/settings/business-units/${second.aggregate_id}$`));
+    await page.getByTestId('business-unit-dialog-close').click();
+    await expect(page).toHaveURL(/\/settings\/business-units$/);
 
     await page.goto('/settings/business-units/00000000-0000-4000-8000-000000000000');
     // The demo tenant works in Slovenian, and its language wins at start.

@@ -31,6 +31,54 @@ TEST_F(DiagnosticsTest, LogUploadIsStoredWithTheCaller) {
     EXPECT_FALSE(stored[0]["user_id"].is_null());
 }
 
+TEST_F(DiagnosticsTest, OperatorsReadATenantsLogsByMachine) {
+    const std::string user = server->id_token("bu.user");
+    const std::string operator_token = server->id_token("operator");
+    const auto batch = [](const std::string& machine, const std::string& message) {
+        return json{{"messages", {{{"level", "ERROR"}, {"message", message}}}},
+                    {"session_metadata", {{"machine_id", machine}, {"platform", "windows"}}}};
+    };
+    ASSERT_EQ(server->api("POST", "logs", user, batch("machine-a", "first")).status, 204);
+    ASSERT_EQ(server->api("POST", "logs", user, batch("machine-b", "second")).status, 204);
+    const std::string tenant = server->api("GET", "tenant/me", user).body["aggregate_id"];
+    const std::string other =
+        server->api("GET", "tenant", operator_token).body["results"][1]["aggregate_id"];
+    ASSERT_NE(tenant, other);
+
+    struct Case {
+        std::string token;
+        std::string path;
+        std::string override_tenant;
+        int status;
+        std::vector<std::string> messages;
+    };
+    for (const auto& c : std::vector<Case>{
+             {operator_token, "logs", tenant, 200, {"second", "first"}},
+             {operator_token, "logs?machine_id=machine-a", tenant, 200, {"first"}},
+             {operator_token, "logs?machine_id=unknown", tenant, 200, {}},
+             {operator_token, "logs", other, 200, {}},
+             {user, "logs", "", 403, {}},
+             {server->id_token("tenant.admin"), "logs", "", 403, {}},
+         }) {
+        httplib::Headers headers;
+        if (!c.override_tenant.empty()) {
+            headers.emplace("X-Override-Tenant-Id", c.override_tenant);
+        }
+        const auto answer = server->api("GET", c.path, c.token, std::nullopt, headers);
+        ASSERT_EQ(answer.status, c.status) << c.path;
+        if (c.status != 200) {
+            continue;
+        }
+        std::vector<std::string> messages;
+        for (const auto& log : answer.body["results"]) {
+            EXPECT_EQ(log["tenant_id"], tenant);
+            EXPECT_EQ(log["machine_id"], log["session_metadata"]["machine_id"]);
+            messages.push_back(log["messages"][0]["message"]);
+        }
+        EXPECT_EQ(messages, c.messages) << c.path << " " << c.override_tenant;
+    }
+}
+
 TEST_F(DiagnosticsTest, CrashEnvelopesAreStoredPerEvent) {
     const std::string event =
         R"({"event_id":"9ec79c33ec9942ab8353589fcb2e04dc","level":"error","message":"boom"})";

@@ -5,9 +5,9 @@ export const routes: FeatureRoutes = {
     {
       path: 'business-units',
       name: 'business_units',
-      component: () => import('../../core/components/PlaceholderPage.vue'),
+      component: () => import('./BusinessUnit.vue'),
       meta: { role: 'BU_ADMIN', title: 'layout.default_authenticated.businessUnitEditor', icon: '$briefcaseEdit', order: 4 },
-      children: [{ path: ':aggregate_id', name: 'business_unit_with_id', component: () => import('./BusinessUnitLinkPage.vue'), meta: { role: 'BU_ADMIN' } }],
+      children: [{ path: ':aggregate_id', name: 'business_unit_with_id', component: () => import('./BusinessUnitAcitonWrapper.vue'), meta: { role: 'BU_ADMIN' } }],
     },
   ],
 };

@@ -5,6 +5,7 @@ import {
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
   mdiPrinter, mdiRotateRight, mdiDotsVertical, mdiExport, mdiSend,
+  mdiFolderOpen, mdiCheckCircle, mdiAlert, mdiSync,
 } from '@mdi/js';
 
 /**
@@ -22,6 +23,7 @@ export const iconAliases = {
   chartLine: mdiChartLine,
   chartTimeline: mdiChartTimelineVariant,
   check: mdiCheck,
+  checkCircle: mdiCheckCircle,
   chevronLeft: mdiChevronLeft,
   chevronRight: mdiChevronRight,
   close: mdiClose,
@@ -37,6 +39,7 @@ export const iconAliases = {
   fileDocument: mdiFileDocument,
   fileMultiple: mdiFileMultiple,
   filterVariant: mdiFilterVariant,
+  folder: mdiFolderOpen,
   help: mdiHelpCircleOutline,
   history: mdiHistory,
   homeAccount: mdiHomeAccount,
@@ -54,10 +57,12 @@ export const iconAliases = {
   send: mdiSend,
   settings: mdiCog,
   split: mdiCallSplit,
+  sync: mdiSync,
   tenantSettings: mdiDomain,
   uploadCloud: mdiCloudUpload,
   userManagement: mdiAccountMultiple,
   viewDashboard: mdiViewDashboard,
+  warning: mdiAlert,
   webhook: mdiWebhook,
 } as const;
 

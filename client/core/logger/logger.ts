@@ -34,7 +34,11 @@ interface LoggerSettings {
   console: boolean;
 }
 
-export function createLogger(store: LogStore): Logger {
+/**
+ * `afterError` hears of every stored record of level error or above once the store has it; the
+ * write does not wait for what it starts.
+ */
+export function createLogger(store: LogStore, afterError: (message: string) => void = () => undefined): Logger {
   const settings: LoggerSettings = { threshold: 'info', console: false };
 
   const write = (level: LevelName, bound: LogFields, args: [LogFields | string, string?]) => {
@@ -53,6 +57,7 @@ export function createLogger(store: LogStore): Logger {
     };
     store.add(createLogEntry(record));
     if (settings.console) printRecord(record);
+    if (record.level >= levelNumbers.error) afterError(record.msg ?? '');
   };
 
   const build = (bound: LogFields): Logger => {

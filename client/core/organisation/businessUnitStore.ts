@@ -3,6 +3,8 @@ import { defineStore } from 'pinia';
 import type { BusinessUnit } from './businessUnit';
 import { flowOf, type ProcessingFlow } from './integration';
 import { getBusinessUnits } from './organisationService';
+import * as businessUnitService from './businessUnitService';
+import type { BusinessUnitModel } from './businessUnitService';
 import { patchList, type ListPatch } from './listPatch';
 import { useAppStateStore } from '../session/appStateStore';
 
@@ -45,6 +47,30 @@ export const useBusinessUnitStore = defineStore('businessUnitStore', () => {
     businessUnits.value = patchList(businessUnits.value, patch);
   }
 
+  async function createBusinessUnit(model: BusinessUnitModel): Promise<BusinessUnit> {
+    const created = await businessUnitService.createBusinessUnit(model);
+    patchBusinessUnits({ append: created });
+    return created;
+  }
+
+  /** The integration type is fixed once a unit exists, so it is never sent with a change. */
+  async function editBusinessUnit(id: string, model: BusinessUnitModel): Promise<BusinessUnit> {
+    const { integration_type: _fixed, ...changes } = model;
+    const updated = await businessUnitService.updateBusinessUnit(id, changes);
+    patchBusinessUnits({ replace: updated });
+    return updated;
+  }
+
+  async function deleteBusinessUnit(id: string): Promise<void> {
+    await businessUnitService.deleteBusinessUnit(id);
+    patchBusinessUnits({ remove: id });
+  }
+
+  async function stateChangeBusinessUnit(unit: BusinessUnit): Promise<void> {
+    await businessUnitService.stateChangeBusinessUnit(unit.aggregate_id, !unit.active);
+    patchBusinessUnits({ replace: { ...unit, active: !unit.active } });
+  }
+
   function $reset(): void {
     businessUnits.value = [];
   }
@@ -56,6 +82,10 @@ export const useBusinessUnitStore = defineStore('businessUnitStore', () => {
     reviewRequiredBusinessUnits,
     fetchBusinessUnits,
     patchBusinessUnits,
+    createBusinessUnit,
+    editBusinessUnit,
+    deleteBusinessUnit,
+    stateChangeBusinessUnit,
     $reset,
   };
 });

@@ -189,4 +189,50 @@ TEST_F(HostBridgeTest, ConfirmIsTheEnginesOwnNativeQuestion) {
     }
 }
 
+// The business-unit form's folder field: the picker answers the folder the user chose, and
+// nothing when cancelled.
+TEST_F(HostBridgeTest, FolderDialogAnswersTheChosenFolder) {
+    QTemporaryDir exports;
+    ASSERT_TRUE(QDir(exports.path()).mkpath(QStringLiteral("Izvoz")));
+    const QString folder = QDir(exports.path()).filePath(QStringLiteral("Izvoz"));
+    struct Case {
+        QString typed;
+        const char* key;
+        QJsonValue answer;
+    };
+    for (const Case& c : {Case{folder, "Return", QJsonValue(folder)},
+                          Case{QString(), "Escape", QJsonValue(QJsonValue::Null)}}) {
+        host.eval(
+            QStringLiteral("window.__folder = 'pending'; window.__KORVEL_HOST__"
+                           ".invoke('openDialog', {directory: true, multiple: false, "
+                           "title: 'Select folder'}).then(v => { window.__folder = v; }); 1"));
+        QString dialog;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                dialog = runTool("xdotool", {"search", "--onlyvisible", "--name", "Select folder"})
+                             .section('\n', 0, 0);
+                return !dialog.isEmpty();
+            },
+            5000));
+        if (!c.typed.isEmpty()) {
+            runTool("xdotool", {"type", "--window", dialog, "--delay", "5", c.typed});
+        }
+        // A key sent before the dialog takes input is resent until the dialog has gone.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                if (runTool("xdotool", {"search", "--onlyvisible", "--name", "Select folder"})
+                        .isEmpty()) {
+                    return true;
+                }
+                runTool("xdotool", {"key", "--window", dialog, c.key});
+                return false;
+            },
+            10000))
+            << c.key;
+        ASSERT_TRUE(
+            waitUntil([&] { return host.eval("window.__folder !== 'pending'").toBool(); }, 5000));
+        EXPECT_EQ(host.eval("window.__folder"), c.answer) << c.key;
+    }
+}
+
 } // namespace

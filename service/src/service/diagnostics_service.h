@@ -15,6 +15,9 @@ public:
     void store_log(const Caller& caller, const nlohmann::json& messages,
                    const nlohmann::json& session_metadata);
     std::vector<store::uploaded_log_store::UploadedLog> uploaded_logs() const;
+    // For operators: the batches of the caller's (overridden) tenant, newest first.
+    std::vector<store::uploaded_log_store::UploadedLog>
+    tenant_logs(const Caller& caller, const std::optional<std::string>& machine_id) const;
 
 private:
     Context& context_;

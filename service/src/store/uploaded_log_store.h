@@ -16,5 +16,8 @@ struct UploadedLog {
 
 void insert(Connection& c, const UploadedLog& log);
 std::vector<UploadedLog> list(Connection& c);
+// One tenant's batches, newest first; with `machine_id`, only those that computer sent.
+std::vector<UploadedLog> list_for_tenant(Connection& c, const std::string& tenant_id,
+                                         const std::optional<std::string>& machine_id);
 
 } // namespace korvel::store::uploaded_log_store
