@@ -10,6 +10,7 @@ import { forgetRecordedRequests, recordedRequests, signInAs } from '../test/demo
 import { useDocumentSplitting } from './useDocumentSplitting';
 
 let unitId = '';
+let shownBefore = new Set<unknown>();
 
 beforeAll(async () => {
   await signInAs('bu.user');
@@ -18,7 +19,8 @@ beforeAll(async () => {
 
 beforeEach(async () => {
   catalogue.global.locale.value = 'en';
-  (useSnackbar().snackbars as unknown as unknown[]).splice(0);
+  // The message list is shared and read-only: each test reads what came after its start.
+  shownBefore = new Set(useSnackbar().snackbars);
   await forgetRecordedRequests();
 });
 
@@ -32,7 +34,7 @@ function workspace() {
   return useDocumentSplitting((file, businessUnitId) => processFile(file, businessUnitId, useInvoiceStore(), { delayMs: 0 }));
 }
 
-const shown = () => useSnackbar().snackbars.map((entry) => ({ message: entry.translate ? catalogue.global.t(entry.message) : entry.message, color: entry.color }));
+const shown = () => useSnackbar().snackbars.filter((entry) => !shownBefore.has(entry)).map((entry) => ({ message: entry.translate ? catalogue.global.t(entry.message) : entry.message, color: entry.color }));
 const submissions = async () => (await recordedRequests()).filter((request) => request.method === 'POST' && request.path.endsWith('/v1/process-invoice'));
 
 describe('sending ranges to a business unit', () => {
