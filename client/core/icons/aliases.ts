@@ -5,6 +5,7 @@ import {
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
   mdiPrinter, mdiRotateRight,
+  mdiCheckCircle, mdiDotsVertical,
 } from '@mdi/js';
 
 /**
@@ -22,12 +23,14 @@ export const iconAliases = {
   chartLine: mdiChartLine,
   chartTimeline: mdiChartTimelineVariant,
   check: mdiCheck,
+  checkCircle: mdiCheckCircle,
   chevronLeft: mdiChevronLeft,
   chevronRight: mdiChevronRight,
   close: mdiClose,
   connection: mdiConnection,
   copy: mdiContentCopy,
   cross: mdiClose,
+  dotsVertical: mdiDotsVertical,
   download: mdiDownload,
   error: mdiAlertCircle,
   eye: mdiEye,

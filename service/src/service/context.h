@@ -10,6 +10,12 @@
 
 namespace korvel::service {
 
+// The price list of the billing: what a page costs the tenant and what processing it costs us.
+struct BillingPrices {
+    double page_price_eur = 0.0;
+    double processing_cost_per_page_usd = 0.0;
+};
+
 struct Settings {
     std::string origin; // http://127.0.0.1:<port>
     std::string user_pool_id;
@@ -22,6 +28,7 @@ struct Settings {
     int crash_project_id = 0;
     std::filesystem::path releases_dir;
     bool test_endpoints = false;
+    BillingPrices billing;
 };
 
 struct Context {

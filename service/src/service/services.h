@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/access.h"
+#include "service/billing_service.h"
 #include "service/business_unit_service.h"
 #include "service/diagnostics_service.h"
 #include "service/minimax_service.h"
@@ -17,9 +18,9 @@ namespace korvel::service {
 // The product's services, over its storage and the outside systems it calls.
 struct Services {
     Services(Context& context, const OutsideSystems& outside)
-        : context(context), access(context), registration(context, outside), tenants(context),
-          business_units(context, outside.minimax), users(context, outside.mail),
-          minimax(context, outside.minimax), diagnostics(context) {}
+        : context(context), access(context), registration(context, outside),
+          tenants(context, outside.oppis), business_units(context, outside.minimax),
+          users(context, outside.mail), minimax(context, outside.minimax), diagnostics(context) {}
 
     Context& context;
     AccessService access;
@@ -31,6 +32,7 @@ struct Services {
     DiagnosticsService diagnostics;
     // Made by the App once the data folder and the port are known.
     std::unique_ptr<ReceivedInvoiceService> received_invoices;
+    std::unique_ptr<BillingService> billing;
 };
 
 } // namespace korvel::service
