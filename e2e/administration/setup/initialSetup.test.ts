@@ -64,9 +64,9 @@ async function chooseErp(page: Page, label: string): Promise<void> {
   await wizard.getByTestId('setup-next').click();
 }
 
-async function finishAndLand(page: Page): Promise<void> {
+async function finishAndLand(page: Page, saved = 'Settings saved successfully!'): Promise<void> {
   const wizard = page.getByTestId('initial-setup');
-  await expect(wizard.getByTestId('setup-final')).toContainText('Settings saved successfully!');
+  await expect(wizard.getByTestId('setup-final')).toContainText(saved);
   await wizard.getByTestId('setup-finish').click();
   await expect(page).toHaveURL(/\/dashboard$/);
   await expect(page.getByTestId('dashboard')).toBeVisible({ timeout: 15_000 });
@@ -97,7 +97,7 @@ test.describe('initial setup', () => {
     await page.getByRole('option', { name: /Confirmation without review|Potrditev brez pregleda|direct_export/ }).click();
     await expect(wizard.getByTestId('setup-flow-caption')).toContainText('takoj po obdelavi');
     await wizard.getByTestId('setup-next').click();
-    await finishAndLand(page);
+    await finishAndLand(page, 'Nastavitve so uspešno shranjene!');
 
     const { tenant, units } = await organisation(company);
     expect(tenant).toMatchObject({ integration_type: 'ESLOG', setup_completed: true, language: 'sl' });
@@ -154,8 +154,11 @@ test.describe('initial setup', () => {
     const wizard = page.getByTestId('initial-setup');
     const next = wizard.getByTestId('setup-next');
 
-    // Filled from the register when the VAT id leaves the field.
-    await expect(wizard.getByLabel('VAT ID')).toHaveValue(company.vatId);
+    // A company without a profile starts empty; the register fills it when the VAT id leaves the field.
+    await expect(wizard.getByLabel('VAT ID')).toHaveValue('');
+    await expect(next).toBeDisabled();
+    await wizard.getByLabel('VAT ID').fill(company.vatId);
+    await wizard.getByLabel('Billing email').focus();
     await expect(wizard.getByLabel('Company name')).toHaveValue('Dobavitelj d.o.o.');
     await wizard.getByLabel('Billing email').fill('racuni@dobavitelj.example');
     await expect(next).toBeEnabled();

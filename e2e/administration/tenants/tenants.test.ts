@@ -19,6 +19,7 @@ async function tenantNamed(name: string): Promise<{ aggregate_id: string; active
   return tenant;
 }
 
+// The operator works in the language of the operator's own organisation, Slovenian.
 test.describe('tenant administration', () => {
   test('the operator filters the list and opens a tenant with its usage and billing', async ({ page }) => {
     await signInAsOperator(page);
@@ -31,7 +32,7 @@ test.describe('tenant administration', () => {
     await row(page, 'Demo d.o.o.').getByRole('cell').first().click();
     await expect(page).toHaveURL(/\/tenants\/[0-9a-f-]{36}$/);
     const details = page.getByTestId('tenant-details');
-    await expect(details).toContainText('Tenant Details - Demo d.o.o.');
+    await expect(details).toContainText('Podrobnosti organizacije - Demo d.o.o.');
     await expect(details.getByTestId('tenant-integration-chip')).toHaveText('MINIMAX');
     await expect(details.getByTestId('tenant-profile')).toContainText('Slovenska cesta 1');
     await expect(details.getByTestId('tenant-profile')).toContainText('Slovenia');
@@ -41,10 +42,10 @@ test.describe('tenant administration', () => {
 
     await details.getByTestId('tab-billing').click();
     // The demo documents arrived this month: processed and costed, not billed yet.
-    await expect(details.getByTestId('billing-invoices')).toContainText('No invoices found');
+    await expect(details.getByTestId('billing-invoices')).toContainText('Ni računov');
     const allTime = details.getByTestId('costs-all_time');
-    await expect(allTime).toContainText('Total Processing Cost: $0.');
-    await expect(allTime).not.toContainText('Total Pages Processed: 0');
+    await expect(allTime).toContainText('Skupni strošek obdelave: $0.');
+    await expect(allTime).not.toContainText('Skupaj obdelanih strani: 0');
 
     await details.getByTestId('tenant-details-close').click();
     await expect(page).toHaveURL(/\/tenants$/);
@@ -80,13 +81,13 @@ test.describe('tenant administration', () => {
     await page.getByTestId('tenant-edit').click();
     await expect(page).toHaveURL(/\/tenants\/[0-9a-f-]{36}\/edit$/);
     const dialog = page.getByTestId('tenant-edit-dialog');
-    await expect(dialog).toContainText('Edit organization');
+    await expect(dialog).toContainText('Uredi organizacijo');
     await expect(dialog.getByTestId('tenant-name').getByRole('textbox')).toHaveValue('Druga firma d.o.o.');
     const wasRejecting = (await tenantNamed('Druga firma d.o.o.')).reject_incomplete_documents;
     await dialog.getByTestId('tenant-reject-incomplete').getByRole('checkbox').click();
     await expect(dialog.getByTestId('automatic-notifications')).toHaveCount(wasRejecting ? 0 : 1);
     await dialog.getByTestId('tenant-save').click();
-    await expect(page.getByText('Organization was successfully updated.')).toBeVisible();
+    await expect(page.getByText('Organizacija je bila uspešno posodobljena.')).toBeVisible();
     await expect(page).toHaveURL(/\/tenants$/);
     expect((await tenantNamed('Druga firma d.o.o.')).reject_incomplete_documents).toBe(!wasRejecting);
   });
@@ -95,9 +96,9 @@ test.describe('tenant administration', () => {
     await signInAsOperator(page);
     await page.getByTestId('tenant-add').click();
     const dialog = page.getByTestId('tenant-edit-dialog');
-    await expect(dialog).toContainText('Add organization');
+    await expect(dialog).toContainText('Dodaj organizacijo');
     await dialog.getByTestId('tenant-save').click();
-    await expect(dialog.getByText('This field is required.').first()).toBeVisible();
+    await expect(dialog.getByText('Polje je obvezno.').first()).toBeVisible();
 
     const name = `E2E Nova ${Date.now()}`;
     await dialog.getByTestId('tenant-name').getByRole('textbox').fill(name);
@@ -105,7 +106,7 @@ test.describe('tenant administration', () => {
     await dialog.getByTestId('tenant-azure_client_id').getByRole('textbox').fill('azure-client');
     await dialog.getByTestId('tenant-azure_client_secret').locator('input').fill('azure-secret');
     await dialog.getByTestId('tenant-save').click();
-    await expect(page.getByText('Organization was successfully created.')).toBeVisible();
+    await expect(page.getByText('Organizacija je bila uspešno ustvarjena.')).toBeVisible();
     await dialog.getByTestId('tenant-edit-close').click();
     await expect(row(page, name)).toBeVisible();
 
@@ -116,7 +117,7 @@ test.describe('tenant administration', () => {
 
     await row(page, name).getByTestId(`tenant-menu-${name}`).click();
     await page.getByTestId('tenant-delete').click();
-    await expect(page.getByText('You must deactivate the tenant before deleting it.')).toBeVisible();
+    await expect(page.getByText('Pred brisanjem morate organizacijo deaktivirati.')).toBeVisible();
     await expect(page.getByTestId('confirmation-dialog')).toHaveCount(0);
 
     await row(page, name).getByTestId(`tenant-active-${name}`).getByRole('checkbox').click();
@@ -125,18 +126,18 @@ test.describe('tenant administration', () => {
     await page.getByTestId('tenant-delete').click();
     const confirmation = page.getByTestId('confirmation-dialog');
     await confirmation.getByTestId('entity-name').getByRole('textbox').fill('E2E');
-    await expect(confirmation).toContainText('The name does not match');
+    await expect(confirmation).toContainText('Ime se ne ujema');
     await expect(confirmation.getByTestId('confirm')).toBeDisabled();
     await confirmation.getByTestId('entity-name').getByRole('textbox').fill(name);
     await confirmation.getByTestId('confirm').click();
-    await expect(page.getByText('Organization was successfully deleted.')).toBeVisible();
+    await expect(page.getByText('Organizacija je bila uspešno izbrisana.')).toBeVisible();
     await expect(row(page, name)).toHaveCount(0);
   });
 
   test('a link to a tenant that does not exist returns to the list', async ({ page }) => {
     await signInAsOperator(page);
     await page.goto('/tenants/00000000-0000-4000-8000-000000000000');
-    await expect(page.getByText('Tenant with the id given does not exist.')).toBeVisible({ timeout: 15_000 });
+    await expect(page.getByText('Organizacija s podanim ID-jem ne obstaja.')).toBeVisible({ timeout: 15_000 });
     await expect(page).toHaveURL(/\/tenants$/);
   });
 });
