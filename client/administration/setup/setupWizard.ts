@@ -8,8 +8,7 @@ import type {
   ProcessingFlow,
 } from '../../core/organisation/integration';
 import { flowOf } from '../../core/organisation/integration';
-import { notificationsOf } from '../notifications/notificationConfiguration';
-import type { TenantFormModel } from '../tenants/tenantForm';
+import { notificationSettingsOf, type TenantFormModel } from '../tenants/tenantForm';
 
 export const erpChoices = ['pantheon', 'vasco', 'icenter', 'minimax', 'oppis', 'notsure'] as const;
 export type ErpChoice = (typeof erpChoices)[number];
@@ -80,7 +79,7 @@ export function wizardTenantBody(tenant: Tenant, { language, choice, credentials
     setup_completed: true,
     reject_incomplete_documents: false,
     auto_confirm_eslog_invoices: true,
-    notification_configuration: notificationsOf(tenant.notification_configuration),
+    notification_configuration: notificationSettingsOf(tenant),
   };
   if (choice === 'oppis') body.developer_mode = true;
   return body;
@@ -126,7 +125,7 @@ export function oppisTenantBody(tenant: Tenant, documentTypeName: string): Tenan
     },
     reject_incomplete_documents: tenant.reject_incomplete_documents,
     auto_confirm_eslog_invoices: tenant.auto_confirm_eslog_invoices,
-    notification_configuration: notificationsOf(tenant.notification_configuration),
+    notification_configuration: notificationSettingsOf(tenant),
     developer_mode: tenant.developer_mode,
   };
 }

@@ -6,7 +6,7 @@ import type {
   IntegrationType,
   ProcessingConfiguration,
 } from '../../core/organisation/integration';
-import { noNotifications, notificationsOf, type NotificationConfiguration } from '../notifications/notificationConfiguration';
+import { settingsFrom, type NotificationConfiguration } from '../notifications/notificationSettings';
 
 /** What the tenant forms edit and send: the tenant's members by its integration type. */
 export interface TenantFormModel {
@@ -25,6 +25,11 @@ export interface TenantFormModel {
   notification_configuration: NotificationConfiguration;
   /** The version the form was opened on, so that the service refuses to write over a newer one. */
   updated_at?: string;
+}
+
+/** The tenant's notification settings, or all off without addresses when it has none. */
+export function notificationSettingsOf(tenant: Tenant): NotificationConfiguration {
+  return settingsFrom(tenant.notification_configuration as Partial<NotificationConfiguration> | null);
 }
 
 function copy<T>(value: T): T {
@@ -53,7 +58,7 @@ export function tenantToForm(tenant: Tenant): TenantFormModel {
     setup_completed: tenant.setup_completed,
     reject_incomplete_documents: tenant.reject_incomplete_documents,
     auto_confirm_eslog_invoices: tenant.auto_confirm_eslog_invoices,
-    notification_configuration: notificationsOf(tenant.notification_configuration),
+    notification_configuration: notificationSettingsOf(tenant),
     updated_at: tenant.updated_at,
   };
   const stored = configuration.import_configuration as { username?: string; email?: string } | null;
@@ -112,7 +117,7 @@ export function newTenantModel(): TenantFormModel {
       export_configuration: null,
       processing_configuration: emptyProcessing(),
     },
-    notification_configuration: noNotifications(),
+    notification_configuration: settingsFrom(null),
   };
 }
 

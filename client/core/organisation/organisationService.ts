@@ -16,7 +16,9 @@ export const getSignOnProvider = (email: string) => serviceApi.get<{ provider: s
 export const getBusinessUnit = (id: string) => serviceApi.get<BusinessUnit>(`business-units/${encodeURIComponent(id)}`);
 
 /** What the tenant forms send: the record's editable members; `updated_at` is the version the form was opened on. */
-export type TenantWrite = Partial<Omit<Tenant, 'aggregate_id' | 'created_at' | 'owner_email' | 'active' | 'profile'>>;
+export type TenantWrite = Partial<Omit<Tenant, 'aggregate_id' | 'created_at' | 'owner_email' | 'active' | 'profile' | 'notification_configuration'>> & {
+  notification_configuration?: object | null;
+};
 
 export const createTenant = (model: TenantWrite) => serviceApi.post<Tenant>('tenant', model);
 export const updateTenant = (id: string, model: TenantWrite) => serviceApi.patch<Tenant>('tenant', model, { params: { tenant_id: id } });
