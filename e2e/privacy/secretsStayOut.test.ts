@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { crashReportIntake, expectSignedInAs, openInEnglish, serviceOrigin, signInWithPassword } from '../support/demo';
+import { completeSetupOf, crashReportIntake, expectSignedInAs, openInEnglish, serviceOrigin, signInWithPassword } from '../support/demo';
 import { readStoredLogs } from '../core/pageWatch';
 import { readServiceLog } from '../support/serviceLog';
 
@@ -45,6 +45,7 @@ test('passwords, tokens and mailed codes reach no log and no crash report', asyn
   const confirmationCode = await mailedCode(email, 'confirm_sign_up');
   await page.goto(`/activation?username=${username}&confirmation_code=${confirmationCode}`);
   await expect(page).toHaveURL(/\/login$/, { timeout: 15_000 });
+  await completeSetupOf(email, signUpPassword);
 
   await openInEnglish(page, '/login');
   await signInWithPassword(page, email, wrongPassword);

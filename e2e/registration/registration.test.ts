@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { demoUser, expectSignedInAs, forgetRecordedRequests, openInEnglish, recordedRequests, serviceOrigin, signInWithPassword } from '../support/demo';
+import { completeSetupOf, demoUser, expectSignedInAs, forgetRecordedRequests, openInEnglish, recordedRequests, serviceOrigin, signInWithPassword } from '../support/demo';
 
 const password = 'Novo!Geslo2025';
 let accounts = 0;
@@ -54,7 +54,9 @@ test.describe('registration', () => {
     await expect(page).toHaveURL(/\/login$/);
 
     await signInWithPassword(page, email, password);
-    await expectSignedInAs(page, email);
+    // A company that has just registered is led to its initial setup first.
+    await expect(page).toHaveURL(/\/dashboard$/, { timeout: 15_000 });
+    await expect(page.getByTestId('initial-setup')).toContainText('Welcome to Korvel application!');
   });
 
   test('shows the company from the register under the VAT number', async ({ page }) => {
@@ -121,6 +123,7 @@ test.describe('password reset', () => {
       headers: { 'Content-Type': 'application/json' },
       body: JSON.stringify({ username, confirmation_code: await mailedCode(email, 'confirm_sign_up') }),
     });
+    await completeSetupOf(email, password);
 
     await openInEnglish(page, '/login');
     await page.getByRole('link', { name: 'Forgot your password?' }).click();

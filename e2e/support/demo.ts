@@ -80,14 +80,28 @@ export async function signOutFromMenu(page: Page): Promise<void> {
 
 const userPoolClientId = JSON.parse(readFileSync(new URL('../../config/local.json', import.meta.url), 'utf8')).identity.userPoolClientId as string;
 
-/** A demo user's ID token straight from the local user pool, for arranging data through the service API. */
-export async function idTokenOf(name: string): Promise<string> {
+/** An ID token straight from the local user pool, for arranging data through the service API. */
+export async function idTokenFor(username: string, password: string): Promise<string> {
   const answer = await fetch(`${serviceOrigin}/`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/x-amz-json-1.1', 'X-Amz-Target': 'AWSCognitoIdentityProviderService.InitiateAuth' },
-    body: JSON.stringify({ AuthFlow: 'USER_PASSWORD_AUTH', ClientId: userPoolClientId, AuthParameters: { USERNAME: name, PASSWORD: demoUser(name).password } }),
+    body: JSON.stringify({ AuthFlow: 'USER_PASSWORD_AUTH', ClientId: userPoolClientId, AuthParameters: { USERNAME: username, PASSWORD: password } }),
   });
   return ((await answer.json()) as { AuthenticationResult: { IdToken: string } }).AuthenticationResult.IdToken;
+}
+
+export async function idTokenOf(name: string): Promise<string> {
+  return idTokenFor(name, demoUser(name).password);
+}
+
+/** Marks a newly registered company as set up, for tests about something else than the initial setup. */
+export async function completeSetupOf(username: string, password: string): Promise<void> {
+  const answer = await fetch(`${serviceOrigin}/api/tenant`, {
+    method: 'PATCH',
+    headers: { Authorization: `Bearer ${await idTokenFor(username, password)}`, 'Content-Type': 'application/json' },
+    body: JSON.stringify({ setup_completed: true }),
+  });
+  expect(answer.ok).toBe(true);
 }
 
 /** Calls the service API as a demo user. */

@@ -20,7 +20,7 @@ export interface BuildSettings {
   desktopPlatform: string;
   stage: Stage;
   support: { telephone: string; email: string; caption: string };
-  links: Record<'userGuide' | 'releaseNotes' | 'terms' | 'privacy' | 'contact' | 'product' | 'installer', string>;
+  links: Record<'userGuide' | 'releaseNotes' | 'terms' | 'privacy' | 'contact' | 'product' | 'installer' | 'billingErp', string>;
   inboundMailDomains: { service: string; minimax: string };
   pdfWorker: string;
 }

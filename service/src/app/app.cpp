@@ -54,6 +54,10 @@ App::App(const Options& options) : options_(options) {
         settings_.crash_public_key = dsn[1];
         settings_.crash_project_id = std::stoi(dsn[2]);
     }
+    const auto prices = config.value("localService", nlohmann::json::object())
+                            .value("billing", nlohmann::json::object());
+    settings_.billing.page_price_eur = prices.value("pagePriceEur", 0.0);
+    settings_.billing.processing_cost_per_page_usd = prices.value("processingCostPerPageUsd", 0.0);
     settings_.releases_dir = options_.releases_dir;
     settings_.test_endpoints = options_.test_endpoints;
     settings_.loopback_webhooks = config.value("profile", "") == "local";
@@ -129,6 +133,10 @@ int App::bind() {
         std::make_unique<service::WebhookDelivery>(*context_, webhook_client_, deliveries);
     services_->webhooks =
         std::make_unique<service::WebhookService>(*context_, *services_->webhook_delivery);
+    services_->billing = std::make_unique<service::BillingService>(*context_, documents.files);
+    if (std::filesystem::exists(options_.demo_file)) {
+        load_oppis_users(standins_->oppis, options_.demo_file);
+    }
     if (std::filesystem::exists(options_.demo_file) && seed_demo(*context_, options_.demo_file)) {
         const int documents =
             add_demo_documents(*context_, *services_->received_invoices, options_.demo_file);
@@ -169,6 +177,7 @@ int App::bind() {
     controller::add_received_invoice_routes(server_, *services_);
     controller::add_minimax_routes(server_, *services_);
     controller::add_tenant_routes(server_, *services_);
+    controller::add_billing_routes(server_, *services_);
     controller::add_business_unit_routes(server_, *services_);
     controller::add_user_routes(server_, *services_);
     controller::add_api_key_routes(server_, *services_);

@@ -173,4 +173,10 @@ std::string demo_sign_in_help(const std::filesystem::path& file) {
     return help;
 }
 
+void load_oppis_users(standins::Oppis& oppis, const std::filesystem::path& file) {
+    for (const auto& email : read_file(file).value("oppis_users", json::array())) {
+        oppis.add_user(email.get<std::string>());
+    }
+}
+
 } // namespace korvel::app

@@ -9,6 +9,7 @@ namespace korvel::controller {
 
 void add_public_routes(httplib::Server& server, service::Services& services);
 void add_tenant_routes(httplib::Server& server, service::Services& services);
+void add_billing_routes(httplib::Server& server, service::Services& services);
 void add_business_unit_routes(httplib::Server& server, service::Services& services);
 void add_minimax_routes(httplib::Server& server, service::Services& services);
 void add_user_routes(httplib::Server& server, service::Services& services);

@@ -1,6 +1,7 @@
 #include "controller/controllers.h"
 #include "controller/http.h"
 
+#include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json_input.h"
 #include "service/configuration.h"
@@ -34,7 +35,7 @@ json to_json(const store::Tenant& t) {
 // A tenant model as the client sends it; members the service decides are accepted and ignored.
 service::TenantInput tenant_input(const json& body, bool creating) {
     input::Fields fields(body);
-    fields.ignore({"aggregate_id", "created_at", "updated_at", "owner_email", "active", "profile",
+    fields.ignore({"aggregate_id", "created_at", "owner_email", "active", "profile",
                    "number_invoices_waiting_review"});
     service::TenantInput in;
     in.name = creating ? std::optional(fields.required_text("name")) : fields.text("name");
@@ -47,6 +48,9 @@ service::TenantInput tenant_input(const json& body, bool creating) {
         *target = fields.boolean(key);
     }
     in.vat_id = fields.text("vat_id", true);
+    if (!creating) {
+        in.read_version = fields.text("updated_at");
+    }
     if (fields.has("notification_configuration")) {
         fields.object("notification_configuration");
         in.notification_configuration =
@@ -92,6 +96,25 @@ void add_tenant_routes(httplib::Server& server, service::Services& s) {
         send_json(res, to_json(s.tenants.update(caller, query_text(req, "tenant_id"),
                                                 tenant_input(body_of(req), false))));
     });
+    server.Put("/api/tenant/finish-oppis-integration",
+               [&s](const httplib::Request& req, httplib::Response& res) {
+                   try {
+                       s.tenants.finish_oppis_integration(caller_of(req, s.access));
+                       res.status = 204;
+                   } catch (const ApiError& e) {
+                       if (e.code != "OPPIS_USER_NOT_FOUND") {
+                           throw;
+                       }
+                       // OpPIS's own refusal travels with ours, as the portal's clients read it.
+                       send_json(res,
+                                 {{"code", e.code},
+                                  {"message", e.what()},
+                                  {"details", nullptr},
+                                  {"error_id", crypto::uuid4()},
+                                  {"error", {{"status", 400}, {"message", "User not found"}}}},
+                                 400);
+                   }
+               });
     server.Get(one, [&s](const httplib::Request& req, httplib::Response& res) {
         send_json(res, to_json(s.tenants.get(caller_of(req, s.access), record_id(req))));
     });

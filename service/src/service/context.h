@@ -10,6 +10,12 @@
 
 namespace korvel::service {
 
+// The price list of the billing: what a page costs the tenant and what processing it costs us.
+struct BillingPrices {
+    double page_price_eur = 0.0;
+    double processing_cost_per_page_usd = 0.0;
+};
+
 struct Settings {
     std::string origin; // http://127.0.0.1:<port>
     std::string user_pool_id;
@@ -24,6 +30,7 @@ struct Settings {
     bool test_endpoints = false;
     // The local profile may call webhooks on the loopback address over plain HTTP.
     bool loopback_webhooks = false;
+    BillingPrices billing;
 };
 
 struct Context {

@@ -95,11 +95,19 @@ public:
                                const std::string& body) = 0;
 };
 
+// OpPIS, the accounting portal whose users may connect their organisation to the service.
+class Oppis {
+public:
+    virtual ~Oppis() = default;
+    virtual bool knows_user(const std::string& email) const = 0;
+};
+
 struct OutsideSystems {
     Mailer& mail;
     UserPool& user_pool;
     CompanyRegister& company_register;
     Minimax& minimax;
+    Oppis& oppis;
 };
 
 } // namespace korvel::service

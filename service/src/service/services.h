@@ -2,6 +2,7 @@
 
 #include "service/access.h"
 #include "service/api_key_service.h"
+#include "service/billing_service.h"
 #include "service/business_unit_service.h"
 #include "service/diagnostics_service.h"
 #include "service/minimax_service.h"
@@ -19,9 +20,10 @@ namespace korvel::service {
 // The product's services, over its storage and the outside systems it calls.
 struct Services {
     Services(Context& context, const OutsideSystems& outside)
-        : context(context), access(context), registration(context, outside), tenants(context),
-          business_units(context, outside.minimax), users(context, outside.mail), api_keys(context),
-          minimax(context, outside.minimax), diagnostics(context) {}
+        : context(context), access(context), registration(context, outside),
+          tenants(context, outside.oppis), business_units(context, outside.minimax),
+          users(context, outside.mail), api_keys(context), minimax(context, outside.minimax),
+          diagnostics(context) {}
 
     Context& context;
     AccessService access;
@@ -36,6 +38,7 @@ struct Services {
     std::unique_ptr<ReceivedInvoiceService> received_invoices;
     std::unique_ptr<WebhookDelivery> webhook_delivery;
     std::unique_ptr<WebhookService> webhooks;
+    std::unique_ptr<BillingService> billing;
 };
 
 } // namespace korvel::service

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
+#include "core/log.h"
 #include "service/configuration.h"
 #include "store/tenant_store.h"
 
@@ -118,6 +119,11 @@ Tenant TenantService::update(const Caller& caller, const std::optional<std::stri
     require_rank(caller, "TENANT_ADMIN");
     return context_.db.write([&](Connection& c) {
         Tenant t = managed(c, caller, tenant_id.value_or(caller.tenant_id));
+        if (input.read_version && *input.read_version != t.updated_at) {
+            throw ApiError(409, "TENANT_CHANGED",
+                           "The organization was changed since it was read; load it again.",
+                           {{"updated_at", t.updated_at}});
+        }
         apply(t, input, caller.is_admin(), false);
         t.updated_at = clock::iso8601(clock::now_ms());
         store::tenant_store::update(c, t);
@@ -165,6 +171,18 @@ Tenant TenantService::update_profile(const Caller& caller, const std::string& id
         store::tenant_store::update(c, t);
         return t;
     });
+}
+
+} // namespace korvel::service
+
+namespace korvel::service {
+
+void TenantService::finish_oppis_integration(const Caller& caller) {
+    require_rank(caller, "TENANT_ADMIN");
+    if (!oppis_.knows_user(caller.user.email)) {
+        throw ApiError(400, "OPPIS_USER_NOT_FOUND", "OpPIS has no user with this e-mail address.");
+    }
+    log::info("Tenant connected to OpPIS", {{"tenant_id", caller.tenant_id}});
 }
 
 } // namespace korvel::service

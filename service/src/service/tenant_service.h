@@ -4,6 +4,7 @@
 #include "service/configuration.h"
 #include "service/context.h"
 #include "service/listing.h"
+#include "service/outside_systems.h"
 #include "store/tenant_record.h"
 
 #include <optional>
@@ -22,11 +23,13 @@ struct TenantInput {
     std::optional<std::string> vat_id;
     std::optional<json> notification_configuration;
     std::optional<configuration::Integration> integration;
+    // The record's `updated_at` as the client last read it: a newer record is not written over.
+    std::optional<std::string> read_version;
 };
 
 class TenantService {
 public:
-    explicit TenantService(Context& context) : context_(context) {}
+    TenantService(Context& context, const Oppis& oppis) : context_(context), oppis_(oppis) {}
 
     store::Tenant me(const Caller& caller) const;
     Listing<store::Tenant> list(const Caller& caller, const std::optional<store::Page>& page) const;
@@ -39,6 +42,9 @@ public:
     void set_active(const Caller& caller, const std::string& id, bool active);
     // `profile` as configuration::read_profile checked it.
     store::Tenant update_profile(const Caller& caller, const std::string& id, const json& profile);
+    // Connects the caller's tenant to OpPIS; 400 OPPIS_USER_NOT_FOUND when OpPIS does not know
+    // the caller.
+    void finish_oppis_integration(const Caller& caller);
 
 private:
     // The tenant `id` if the caller may manage it; otherwise 404, so other tenants stay invisible.
@@ -47,6 +53,7 @@ private:
                bool creating) const;
 
     Context& context_;
+    const Oppis& oppis_;
 };
 
 } // namespace korvel::service

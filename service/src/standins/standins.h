@@ -6,6 +6,7 @@
 #include "standins/hosted_sign_in_service.h"
 #include "standins/identity_service.h"
 #include "standins/minimax.h"
+#include "standins/oppis.h"
 #include "standins/outbox.h"
 
 #include <httplib.h>
@@ -13,13 +14,16 @@
 namespace korvel::standins {
 
 // The outside systems the local service stands in for: the user pool with its hosted sign-in,
-// the outbox of mails, the company register, Minimax, the crash-report intake and the update feed.
+// the outbox of mails, the company register, Minimax, OpPIS, the crash-report intake and the update
+// feed.
 struct StandIns {
     StandIns(service::Context& context, std::optional<std::filesystem::path> mailbox)
         : context(context), outbox(std::move(mailbox)), identity(context, outbox),
           hosted_sign_in(context, identity), company_register(context.db), minimax(context.db) {}
 
-    service::OutsideSystems outside() { return {outbox, identity, company_register, minimax}; }
+    service::OutsideSystems outside() {
+        return {outbox, identity, company_register, minimax, oppis};
+    }
 
     service::Context& context;
     Outbox outbox;
@@ -27,6 +31,7 @@ struct StandIns {
     HostedSignInService hosted_sign_in;
     CompanyRegister company_register;
     Minimax minimax;
+    Oppis oppis;
 };
 
 // Their addresses; with `test_endpoints` also the read-back of mails and crash reports.

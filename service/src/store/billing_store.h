@@ -1,0 +1,19 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <string>
+#include <vector>
+
+namespace korvel::store::billing_store {
+
+// A received document as billing sees it: when it arrived and the PDF whose pages it is billed by.
+struct BilledDocument {
+    std::string created_at;
+    std::string file_key;
+};
+
+// The tenant's documents that have a readable file, oldest first.
+std::vector<BilledDocument> documents_of(Connection& c, const std::string& tenant_id);
+
+} // namespace korvel::store::billing_store
