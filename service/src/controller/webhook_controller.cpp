@@ -1,6 +1,7 @@
 #include "controller/controllers.h"
 #include "controller/http.h"
 
+#include "core/errors.h"
 #include "core/json_input.h"
 
 namespace korvel::controller {
