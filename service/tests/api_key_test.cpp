@@ -17,8 +17,8 @@ protected:
         for (const char* user : {"operator", "tenant.admin", "bu.admin", "second.admin"}) {
             tokens[user] = server->id_token(user);
         }
-        for (const auto& unit :
-             server->api("GET", "business-units", tokens["tenant.admin"]).body["results"]) {
+        const auto listed = server->api("GET", "business-units", tokens["tenant.admin"]).body;
+        for (const auto& unit : listed["results"]) {
             const std::string name = unit["name"];
             units[name.find("e-SLOG") != std::string::npos    ? "eslog"
                   : name.find("Minimax") != std::string::npos ? "minimax"
@@ -113,15 +113,15 @@ TEST_F(ApiKeyTest, TheKeyIsShownOnceAndWorksUntilSwitchedOffOrDeleted) {
 }
 
 TEST_F(ApiKeyTest, AKeyActsWithExactlyItsRoleAndUnits) {
-    const std::string filing = new_key("BU_USER", units["eslog"], json::array());
+    const std::string filing = new_key("BU_USER", units["eslog"], {units["minimax"]});
     const std::string unnamed = new_key("BU_USER", nullptr, {units["minimax"]});
     const std::string reader = new_key("BU_READ_ONLY_USER", nullptr, {"*"});
 
-    // The processing unit is authorized even when the request left it out.
+    // The processing unit is authorized even where the request left it out.
     const auto filing_key = server->api("GET", "api-keys", tokens["tenant.admin"]);
     for (const auto& k : filing_key.body["results"]) {
         if (k["processing_business_unit_id"] == units["eslog"]) {
-            EXPECT_EQ(k["authorized_business_unit_ids"], json({units["eslog"]}));
+            EXPECT_EQ(k["authorized_business_unit_ids"], json({units["minimax"], units["eslog"]}));
         }
     }
 
@@ -160,7 +160,7 @@ TEST_F(ApiKeyTest, AKeyActsWithExactlyItsRoleAndUnits) {
         {"list of a unit outside the key's units", unnamed, "GET",
          "received-invoices?business_unit_id=" + units["eslog"], std::nullopt, 403},
         {"review list outside the key's units", filing, "GET",
-         "business-units/" + units["minimax"] + "/waiting-review", std::nullopt, 403},
+         "business-units/" + units["infor"] + "/waiting-review", std::nullopt, 403},
         {"read-only key submitting", reader, "POST", "v1/process-invoice", to_eslog, 403},
         {"user administration with a BU_USER key", filing, "GET", "users", std::nullopt, 403},
         {"unknown key", std::string(40, 'k'), "GET", "received-invoices", std::nullopt, 401},

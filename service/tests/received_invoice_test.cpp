@@ -642,7 +642,6 @@ TEST_F(ReceivedInvoiceTest, NoReadOrWriteCrossesATenantOrAUnit) {
         {"GET", "received-invoices/" + id + "/export-data", "second.admin"},
         {"GET", "events?aggregate_id=" + id, "second.admin"},
         {"GET", "business-units/" + units["eslog"] + "/waiting-review", "second.admin"},
-        {"GET", "business-units/" + units["minimax"] + "/waiting-review", "bu.user"},
     };
     for (const auto& c : cases) {
         const auto answer = server->api(
@@ -651,6 +650,12 @@ TEST_F(ReceivedInvoiceTest, NoReadOrWriteCrossesATenantOrAUnit) {
         EXPECT_EQ(answer.status, 404)
             << c.method << " " << c.path << " as " << c.user << ": " << answer.text;
     }
+    // A unit of one's own tenant that one was not given is refused, not hidden.
+    EXPECT_EQ(server
+                  ->api("GET", "business-units/" + units["minimax"] + "/waiting-review",
+                        tokens["bu.user"])
+                  .status,
+              403);
     const auto foreign =
         server->api("GET", "received-invoices?limit=1000", tokens["second.admin"]).body;
     for (const auto& invoice : foreign["results"]) {

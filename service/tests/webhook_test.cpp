@@ -5,7 +5,6 @@
 #include <openssl/hmac.h>
 
 #include <chrono>
-#include <thread>
 #include <condition_variable>
 #include <mutex>
 
@@ -46,8 +45,9 @@ public:
         });
         port_ = server_.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
-        while (!server_.is_running())
+        while (!server_.is_running()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     ~Receiver() {
         release();
@@ -127,8 +127,8 @@ protected:
         for (const char* user : {"tenant.admin", "bu.user", "bu.admin", "second.admin"}) {
             tokens[user] = server->id_token(user);
         }
-        for (const auto& unit :
-             server->api("GET", "business-units", tokens["tenant.admin"]).body["results"]) {
+        const auto listed = server->api("GET", "business-units", tokens["tenant.admin"]).body;
+        for (const auto& unit : listed["results"]) {
             const std::string name = unit["name"];
             if (name.find("e-SLOG") != std::string::npos) {
                 eslog = unit["aggregate_id"];

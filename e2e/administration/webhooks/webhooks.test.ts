@@ -90,7 +90,7 @@ test.describe('webhooks', () => {
       await expect(statuses.filter({ hasText: 'Neuspešno' }).first()).toBeVisible();
 
       await dialog.getByTestId('view-payload').first().click();
-      await expect(page.getByTestId('webhook-payload')).toContainText('"event"');
+      await expect(page.getByTestId('webhook-payload').locator('textarea')).toHaveValue(/"event": "invoice\./);
       await page.keyboard.press('Escape');
 
       receiver.state.failing = false;

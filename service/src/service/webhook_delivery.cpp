@@ -96,6 +96,11 @@ void WebhookDelivery::dispatch_loop() {
 
 // In one transaction with the cursor, so every event gives its invocations exactly once.
 void WebhookDelivery::record_new_events() {
+    // Looked for on a reader first, so a quiet service does not take the write lock twice a second.
+    if (context_.db.read(
+            [](Connection& c) { return webhooks::events_after_cursor(c, 1).empty(); })) {
+        return;
+    }
     bool more = true;
     while (more) {
         more = context_.db.write([&](Connection& c) {
