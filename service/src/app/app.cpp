@@ -163,6 +163,7 @@ int App::bind() {
     controller::add_business_unit_routes(server_, *services_);
     controller::add_user_routes(server_, *services_);
     controller::add_diagnostics_routes(server_, *services_);
+    controller::add_analytics_routes(server_, *services_);
     if (options_.test_endpoints) {
         controller::add_test_routes(server_, *services_, recorder_);
     }

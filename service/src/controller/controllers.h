@@ -14,6 +14,7 @@ void add_minimax_routes(httplib::Server& server, service::Services& services);
 void add_user_routes(httplib::Server& server, service::Services& services);
 void add_received_invoice_routes(httplib::Server& server, service::Services& services);
 void add_diagnostics_routes(httplib::Server& server, service::Services& services);
+void add_analytics_routes(httplib::Server& server, service::Services& services);
 void add_test_routes(httplib::Server& server, service::Services& services,
                      RequestRecorder& recorder);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/access.h"
+#include "service/analytics_service.h"
 #include "service/business_unit_service.h"
 #include "service/diagnostics_service.h"
 #include "service/minimax_service.h"
@@ -19,7 +20,7 @@ struct Services {
     Services(Context& context, const OutsideSystems& outside)
         : context(context), access(context), registration(context, outside), tenants(context),
           business_units(context, outside.minimax), users(context, outside.mail),
-          minimax(context, outside.minimax), diagnostics(context) {}
+          minimax(context, outside.minimax), diagnostics(context), analytics(context) {}
 
     Context& context;
     AccessService access;
@@ -29,6 +30,7 @@ struct Services {
     UserService users;
     MinimaxService minimax;
     DiagnosticsService diagnostics;
+    AnalyticsService analytics;
     // Made by the App once the data folder and the port are known.
     std::unique_ptr<ReceivedInvoiceService> received_invoices;
 };
