@@ -58,6 +58,8 @@ def main(origin, token, data_dir, count):
     url = urlparse(origin)
     connection = http.client.HTTPConnection(url.hostname, url.port, timeout=120)
     unit = seed(connection, token, data_dir, count)
+    # The seeding outlasts the service's keep-alive: measure on a fresh connection.
+    connection = http.client.HTTPConnection(url.hostname, url.port, timeout=120)
     today = date.today()
     month_start = today.replace(day=1)
     print(f"analytics over {count} documents of one tenant")

@@ -34,7 +34,10 @@ std::vector<UnitUsage> per_unit(Connection& c, const std::string& tenant_id, con
                               "WHERE tenant_id = ? AND received_at >= ? AND received_at < ? "
                               "AND business_unit_id = ? GROUP BY business_unit_id",
                               tenant_id, range.start_ms, range.end_ms, *business_unit_id)
+                    // Without the index named, SQLite would walk the tenant's every row in
+                    // unit order to spare itself sorting the few groups.
                     : c.query("SELECT business_unit_id, COUNT(*), SUM(pages) FROM document_usage "
+                              "INDEXED BY document_usage_by_tenant_time "
                               "WHERE tenant_id = ? AND received_at >= ? AND received_at < ? "
                               "GROUP BY business_unit_id",
                               tenant_id, range.start_ms, range.end_ms);

@@ -8,8 +8,9 @@ CREATE TABLE document_usage (
     received_at INTEGER NOT NULL, -- milliseconds since the epoch, UTC
     pages INTEGER NOT NULL CHECK (pages >= 0)
 );
--- Covers every analytics query: a tenant's time range, grouped by unit, summing pages.
+-- Cover the analytics queries: a tenant's time range, or one unit's, summing pages.
 CREATE INDEX document_usage_by_tenant_time ON document_usage (tenant_id, received_at, business_unit_id, pages);
+CREATE INDEX document_usage_by_unit_time ON document_usage (tenant_id, business_unit_id, received_at, pages);
 
 -- Days and months of usage are counted in the tenant's own time zone (an IANA name).
 ALTER TABLE tenants ADD COLUMN time_zone TEXT NOT NULL DEFAULT 'Europe/Ljubljana';
