@@ -46,10 +46,8 @@ class AnalyticsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         server = new TestServer();
-        for (const char* user :
-             {"operator", "tenant.admin", "bu.admin", "bu.user", "bu.readonly", "second.admin"}) {
-            tokens[user] = server->id_token(user);
-        }
+        tokens = server->id_tokens(
+            {"operator", "tenant.admin", "bu.admin", "bu.user", "bu.readonly", "second.admin"});
         tenant = server->api("GET", "tenant/me", tokens["second.admin"]).body["aggregate_id"];
         units["main"] = server->api("GET", "business-units", tokens["second.admin"])
                             .body["results"][0]["aggregate_id"];
