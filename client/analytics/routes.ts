@@ -5,7 +5,7 @@ export const routes: FeatureRoutes = {
     {
       path: 'analytics',
       name: 'Usage',
-      component: () => import('../core/components/PlaceholderPage.vue'),
+      component: () => import('./AnalyticsPage.vue'),
       meta: { role: 'TENANT_ADMIN', hidden: true, title: 'layout.default_authenticated.analytics', icon: '$chartLine' },
     },
   ],

@@ -2,7 +2,7 @@
 # Load on loopback: requests per second and p50/p99 latency of GET tenant/me and of a key-set
 # page of a 10000-record list, alone and while a background writer commits 200 records a second;
 # received invoices: submissions, time to review, memory of a 35 MiB submission, and pages of
-# lists over 100 000 invoices.
+# lists over 100 000 invoices; the two analytics calls over 100 000 documents.
 # Usage: service/bench/run.sh <build dir of the service>
 set -euo pipefail
 build_dir="$(cd "$1" && pwd)"
@@ -60,3 +60,5 @@ unit="$(python3 "$here/documents.py" seed "$origin" "$token" "$data_dir" 100000)
 measure "GET waiting-review (100000 invoices, page of 30)" "$origin/api/business-units/$unit/waiting-review?limit=30"
 measure "GET received-invoices history (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&business_unit_id=$unit"
 measure "GET received-invoices by file name (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&file_name=seeded-99"
+
+python3 "$here/analytics.py" "$origin" "$token" "$data_dir" 100000

@@ -183,6 +183,7 @@ int App::bind() {
     controller::add_api_key_routes(server_, *services_);
     controller::add_webhook_routes(server_, *services_);
     controller::add_diagnostics_routes(server_, *services_);
+    controller::add_analytics_routes(server_, *services_);
     if (options_.test_endpoints) {
         controller::add_test_routes(server_, *services_, recorder_);
     }

@@ -17,6 +17,7 @@ void add_api_key_routes(httplib::Server& server, service::Services& services);
 void add_webhook_routes(httplib::Server& server, service::Services& services);
 void add_received_invoice_routes(httplib::Server& server, service::Services& services);
 void add_diagnostics_routes(httplib::Server& server, service::Services& services);
+void add_analytics_routes(httplib::Server& server, service::Services& services);
 void add_test_routes(httplib::Server& server, service::Services& services,
                      RequestRecorder& recorder);
 

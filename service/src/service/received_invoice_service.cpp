@@ -16,6 +16,7 @@
 #include "service/listing.h"
 #include "store/business_unit_store.h"
 #include "store/tenant_store.h"
+#include "store/usage_store.h"
 
 #include <condition_variable>
 #include <fstream>
@@ -334,7 +335,8 @@ struct ReceivedInvoiceService::Road {
         invoice.original_media_type = std::string(documents::media_type(type.kind));
         invoice.original_key = files.put(bytes);
         invoice.batch = batch;
-        invoice.created_at = invoice.updated_at = now_text();
+        const std::int64_t received_at = clock::now_ms();
+        invoice.created_at = invoice.updated_at = clock::iso8601(received_at);
         source["created_at"] = invoice.created_at;
         invoice.source = std::move(source);
         bytes = std::string();
@@ -347,6 +349,8 @@ struct ReceivedInvoiceService::Road {
                 }
             }
             invoices::insert(c, invoice);
+            store::usage_store::record(c, tenant_id, unit_id, invoice.aggregate_id, received_at,
+                                       type.pages);
             event(c, invoice, "ReceivedInvoiceCreated", by,
                   {{"file_name", file_name}, {"source", invoice.source}});
             return answer;
@@ -463,6 +467,12 @@ struct ReceivedInvoiceService::Road {
                     part.created_at = part.updated_at = now_text();
                     invoices::insert(c, part);
                     event(c, part, "ReceivedInvoiceCreated", "system", {{"split_from", id}});
+                }
+                if (documents.size() > 1) {
+                    // Each document cut from a batch is paid for with its own pages.
+                    store::usage_store::record_part(c, id, part.aggregate_id,
+                                                    documents[i].last_page -
+                                                        documents[i].first_page + 1);
                 }
                 if (documents.size() > 1 && !pdf.empty()) {
                     part.file_key = files.put(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/access.h"
+#include "service/analytics_service.h"
 #include "service/api_key_service.h"
 #include "service/billing_service.h"
 #include "service/business_unit_service.h"
@@ -23,7 +24,7 @@ struct Services {
         : context(context), access(context), registration(context, outside),
           tenants(context, outside.oppis), business_units(context, outside.minimax),
           users(context, outside.mail), api_keys(context), minimax(context, outside.minimax),
-          diagnostics(context) {}
+          diagnostics(context), analytics(context) {}
 
     Context& context;
     AccessService access;
@@ -34,6 +35,7 @@ struct Services {
     ApiKeyService api_keys;
     MinimaxService minimax;
     DiagnosticsService diagnostics;
+    AnalyticsService analytics;
     // Made by the App once the data folder and the port are known.
     std::unique_ptr<ReceivedInvoiceService> received_invoices;
     std::unique_ptr<WebhookDelivery> webhook_delivery;

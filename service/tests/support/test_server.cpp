@@ -111,6 +111,14 @@ std::string TestServer::id_token(const std::string& user) {
     return answer.at("AuthenticationResult").at("IdToken");
 }
 
+std::map<std::string, std::string> TestServer::id_tokens(const std::vector<std::string>& users) {
+    std::map<std::string, std::string> tokens;
+    for (const auto& user : users) {
+        tokens[user] = id_token(user);
+    }
+    return tokens;
+}
+
 std::string TestServer::mailed_code(const std::string& email, const std::string& kind) {
     const auto answer = raw("GET", "/__test__/codes?email=" + email, "", "");
     std::string code;

@@ -6,9 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace korvel::testing {
 
@@ -45,6 +47,8 @@ public:
 
     // ID token of a demo user (password from the demo file).
     std::string id_token(const std::string& user);
+    // ID tokens of several demo users, by name.
+    std::map<std::string, std::string> id_tokens(const std::vector<std::string>& users);
     json sign_in(const std::string& user, const std::string& password);
     static std::string demo_password(const std::string& user);
     // The last code mailed to `email` of `kind`.
