@@ -14,16 +14,15 @@ export interface CataloguePart {
 }
 
 /**
- * Folds `part` into `into`. Two parts that define the same key differently would silently hide
- * one of them, so that is refused; features that show another feature's label may repeat it
- * word for word.
+ * Folds `part` into `into`. Two parts that define the same text would silently hide one of them,
+ * so that is refused: a text two features show lives in the shared catalogue.
  */
 export function mergePart(into: MessageTree, part: MessageTree, path = ''): MessageTree {
   for (const [key, value] of Object.entries(part)) {
     const existing = into[key];
     const at = `${path}${key}`;
     if (typeof value === 'string' || typeof existing === 'string') {
-      if (existing !== undefined && existing !== value) throw new Error(`The text ${at} is defined twice`);
+      if (existing !== undefined) throw new Error(`The text ${at} is defined twice`);
       into[key] = value;
     } else {
       into[key] = mergePart(existing ?? {}, value, `${at}.`);

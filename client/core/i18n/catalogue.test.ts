@@ -61,10 +61,6 @@ describe('message lookup', () => {
     expect(() => mergePart(mergePart({}, first), second)).toThrow(`The text ${key} is defined twice`);
   });
 
-  it('accepts a text repeated word for word', () => {
-    expect(mergePart(mergePart({}, { a: { b: 'x' } }), { a: { b: 'x' } })).toEqual({ a: { b: 'x' } });
-  });
-
   it('merges parts that share only groups', () => {
     expect(mergePart(mergePart({}, { a: { b: 'x' } }), { a: { c: 'y' } })).toEqual({ a: { b: 'x', c: 'y' } });
   });
