@@ -4,7 +4,7 @@ import {
   mdiConnection, mdiContentCopy, mdiDomain, mdiDownload, mdiEye, mdiFileDocument, mdiFileMultiple, mdiFilterVariant,
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
-  mdiPrinter, mdiRotateRight,
+  mdiPrinter, mdiRotateRight, mdiSwapHorizontal,
 } from '@mdi/js';
 
 /**
@@ -51,6 +51,7 @@ export const iconAliases = {
   rotate: mdiRotateRight,
   settings: mdiCog,
   split: mdiCallSplit,
+  swap: mdiSwapHorizontal,
   tenantSettings: mdiDomain,
   uploadCloud: mdiCloudUpload,
   userManagement: mdiAccountMultiple,
