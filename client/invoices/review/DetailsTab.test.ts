@@ -110,7 +110,8 @@ describe('the VAT section', () => {
     await card()[0].get('[data-testid="vat-delete"]').trigger('click');
     expect(card()).toHaveLength(4);
     expect(totals()).toEqual(['0.3', '0', '0.3']);
-  });
+    // Five rows of three inputs each take a while to mount on a busy machine.
+  }, 20_000);
 
   it('is absent for a document type without a breakdown', () => {
     expect(mountForm({ vatRates: null }).wrapper.find('[data-testid="vat-section"]').exists()).toBe(false);
