@@ -18,18 +18,21 @@ function mountForm(options: { layout?: LayoutName; fill?: (layout: ReviewLayout)
   setActivePinia(createPinia());
   const layout = buildLayout(options.layout ?? 'generic');
   options.fill?.(layout);
+  // The form may announce its fields while it is still being mounted, before there is a wrapper.
+  let mounted: ReturnType<typeof mountWithPlugins<typeof DetailsTab>> | undefined;
   const wrapper = mountWithPlugins(DetailsTab, {
     props: {
       activeInvoice: invoice,
       invoiceInputDetails: layout,
-      'onUpdate:invoiceInputDetails': (next: ReviewLayout) => wrapper.setProps({ invoiceInputDetails: next }),
+      'onUpdate:invoiceInputDetails': (next: ReviewLayout) => mounted?.setProps({ invoiceInputDetails: next }),
       preventFocusOut: false,
-      'onUpdate:preventFocusOut': (next: boolean) => wrapper.setProps({ preventFocusOut: next }),
+      'onUpdate:preventFocusOut': (next: boolean) => mounted?.setProps({ preventFocusOut: next }),
       vatRates: options.vatRates ?? null,
       suppliers: options.suppliers ?? [],
       canAct: options.canAct ?? true,
     },
   });
+  mounted = wrapper;
   const fields = () => wrapper.props('invoiceInputDetails') as ReviewLayout;
   const focusEvents = () => (wrapper.emitted('focus-field') ?? []).map(([key]) => key);
   return { wrapper, fields, focusEvents };
