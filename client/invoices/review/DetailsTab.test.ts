@@ -19,20 +19,20 @@ function mountForm(options: { layout?: LayoutName; fill?: (layout: ReviewLayout)
   const layout = buildLayout(options.layout ?? 'generic');
   options.fill?.(layout);
   // The form may announce its fields while it is still being mounted, before there is a wrapper.
-  let mounted: ReturnType<typeof mountWithPlugins<typeof DetailsTab>> | undefined;
+  const mounted: { wrapper?: ReturnType<typeof mountWithPlugins<typeof DetailsTab>> } = {};
   const wrapper = mountWithPlugins(DetailsTab, {
     props: {
       activeInvoice: invoice,
       invoiceInputDetails: layout,
-      'onUpdate:invoiceInputDetails': (next: ReviewLayout) => mounted?.setProps({ invoiceInputDetails: next }),
+      'onUpdate:invoiceInputDetails': (next: ReviewLayout) => mounted.wrapper?.setProps({ invoiceInputDetails: next }),
       preventFocusOut: false,
-      'onUpdate:preventFocusOut': (next: boolean) => mounted?.setProps({ preventFocusOut: next }),
+      'onUpdate:preventFocusOut': (next: boolean) => mounted.wrapper?.setProps({ preventFocusOut: next }),
       vatRates: options.vatRates ?? null,
       suppliers: options.suppliers ?? [],
       canAct: options.canAct ?? true,
     },
   });
-  mounted = wrapper;
+  mounted.wrapper = wrapper;
   const fields = () => wrapper.props('invoiceInputDetails') as ReviewLayout;
   const focusEvents = () => (wrapper.emitted('focus-field') ?? []).map(([key]) => key);
   return { wrapper, fields, focusEvents };
