@@ -75,8 +75,8 @@ test.describe('the invoice workspace', () => {
     await items.filter({ hasText: firstName }).click();
     await expect(clerk).toHaveURL(/\/dashboard\/[0-9a-f-]{36}$/);
     const address = new URL(clerk.url()).pathname;
-    await expect(clerk.getByTestId('open-document-name')).toHaveText(firstName);
-    await expect(clerk.getByTestId('open-document-status')).toHaveText(either('V pregledu', 'In review'));
+    await expect(clerk.getByTestId('pdf-viewer-title')).toHaveText(firstName);
+    await expect(clerk.getByTestId('review-actions')).toBeVisible();
     await expect(items.filter({ hasText: firstName })).toHaveCount(0);
     await clerk.screenshot({ path: 'test-results/workspace-open.png' });
 
@@ -84,19 +84,22 @@ test.describe('the invoice workspace', () => {
     await second.goto(address);
     await expect(second.getByText(either('Račun je že v pregledu!', 'Invoice is already in review!'))).toBeVisible();
     await expect(second).toHaveURL(/\/dashboard$/);
-    await expect(second.getByTestId('open-document')).toHaveCount(0);
+    await expect(second.getByTestId('invoice-review')).toHaveCount(0);
 
     const reader = await signedIn(browser, 'bu.readonly');
     await reader.goto(address);
-    await expect(reader.getByTestId('open-document-name')).toHaveText(firstName);
+    await expect(reader.getByTestId('pdf-viewer-title')).toHaveText(firstName);
     await expect(reader).toHaveURL(new RegExp(`${address}$`));
+    // Reading is all a read-only user does: no confirm, reject or merge.
+    await expect(reader.getByTestId('details-tab')).toBeVisible();
+    await expect(reader.getByTestId('review-actions')).toHaveCount(0);
 
     // Opening another document gives the first lock back, so the second reviewer gets it now.
     await items.filter({ hasText: secondName }).click();
-    await expect(clerk.getByTestId('open-document-name')).toHaveText(secondName);
+    await expect(clerk.getByTestId('pdf-viewer-title')).toHaveText(secondName);
     await second.goto(address);
-    await expect(second.getByTestId('open-document-name')).toHaveText(firstName);
-    await expect(second.getByTestId('open-document-status')).toHaveText(either('V pregledu', 'In review'));
+    await expect(second.getByTestId('pdf-viewer-title')).toHaveText(firstName);
+    await expect(second.getByTestId('review-actions')).toBeVisible();
   });
 
   test('names refused files in their messages and sends nothing', async ({ browser }) => {

@@ -5,7 +5,7 @@ import {
   mdiHelpCircleOutline, mdiHistory, mdiHomeAccount, mdiKeyboard, mdiLogout, mdiMagnify, mdiMenu, mdiPlus,
   mdiRefresh, mdiRestore, mdiEyeOff, mdiCog, mdiCallSplit, mdiAccountMultiple, mdiViewDashboard, mdiWebhook, mdiAlphaM, mdiAlphaI,
   mdiPrinter, mdiRotateRight, mdiDotsVertical, mdiExport, mdiSend,
-  mdiFolderOpen, mdiCheckCircle, mdiAlert, mdiSync,
+  mdiFolderOpen, mdiCheckCircle, mdiAlert, mdiSync, mdiSwapHorizontal,
 } from '@mdi/js';
 
 /**
@@ -57,6 +57,7 @@ export const iconAliases = {
   send: mdiSend,
   settings: mdiCog,
   split: mdiCallSplit,
+  swap: mdiSwapHorizontal,
   sync: mdiSync,
   tenantSettings: mdiDomain,
   uploadCloud: mdiCloudUpload,

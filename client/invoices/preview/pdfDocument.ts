@@ -52,3 +52,13 @@ export function releaseCanvas(canvas: HTMLCanvasElement | null): void {
   canvas.width = 0;
   canvas.height = 0;
 }
+
+/** The bytes of a document as the renderer reads them, for work on the file itself (merging). */
+export async function pdfBytes(source: PdfSource): Promise<Uint8Array> {
+  const document = await openPdf(source);
+  try {
+    return await document.getData();
+  } finally {
+    void document.destroy();
+  }
+}

@@ -87,6 +87,14 @@ describe('which boxes are drawn', () => {
     expect(focused.height).toBeCloseTo(31 * 1.25, 9);
   });
 
+  it('draws the boxes of a field hovered in the form bolder', () => {
+    const hovered = { ...fields, purchasing_order: { ...fields.purchasing_order, isHovered: true } };
+    expect(boxesOnPage(hovered, [], 1, a4, null).map(({ fieldKey, strokeWidth }) => [fieldKey, strokeWidth])).toEqual([
+      ['total_amount', 3],
+      ['purchasing_order', 5],
+    ]);
+  });
+
   it('draws nothing without fields or blocks', () => {
     expect(boxesOnPage(null, undefined, 1, a4, 'total_amount')).toEqual([]);
   });

@@ -113,7 +113,8 @@ export function boxesOnPage(
         width: value.width * style.grow.width,
         height: value.height * style.grow.height,
         stroke: style.stroke,
-        strokeWidth: style.strokeWidth,
+        // A field the pointer is on in the form shows its boxes bolder, so the eye finds them.
+        strokeWidth: field.isHovered ? style.strokeWidth + 2 : style.strokeWidth,
       });
     });
   }
