@@ -4,6 +4,7 @@
 #include "service/business_unit_service.h"
 #include "service/diagnostics_service.h"
 #include "service/minimax_service.h"
+#include "service/notification_service.h"
 #include "service/outside_systems.h"
 #include "service/received_invoice_service.h"
 #include "service/registration_service.h"
@@ -19,7 +20,8 @@ struct Services {
     Services(Context& context, const OutsideSystems& outside)
         : context(context), access(context), registration(context, outside), tenants(context),
           business_units(context, outside.minimax), users(context, outside.mail),
-          minimax(context, outside.minimax), diagnostics(context) {}
+          minimax(context, outside.minimax), diagnostics(context),
+          notifications(context, outside.mail) {}
 
     Context& context;
     AccessService access;
@@ -29,6 +31,7 @@ struct Services {
     UserService users;
     MinimaxService minimax;
     DiagnosticsService diagnostics;
+    NotificationService notifications;
     // Made by the App once the data folder and the port are known.
     std::unique_ptr<ReceivedInvoiceService> received_invoices;
 };
