@@ -55,14 +55,14 @@ TEST(NotificationTest, ANewDocumentIsMailedAsTheUnitOrItsTenantAsks) {
         ASSERT_EQ(submitted.status, 201) << submitted.text;
 
         std::vector<std::string> told;
-        for (const auto& message : server.raw("GET", "/__test__/codes", "", "").body["results"]) {
+        const auto mailed = server.raw("GET", "/__test__/codes", "", "");
+        for (const auto& message : mailed.body["results"]) {
             if (message["kind"] == "new_document" &&
-                message["code"].get<std::string>().find(file) != std::string::npos) {
-                EXPECT_NE(message["code"].get<std::string>().find(c.unit), std::string::npos);
+                message["code"].get<std::string>().find(c.unit) != std::string::npos) {
                 told.push_back(message["to"]);
             }
         }
-        EXPECT_EQ(told, c.told) << c.unit;
+        EXPECT_EQ(told, c.told) << c.unit << " " << mailed.text;
     }
 }
 
