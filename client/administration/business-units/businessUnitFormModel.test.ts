@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { reactive } from 'vue';
 import type { BusinessUnit } from '../../core/organisation/businessUnit';
 import type { AnyProcessingConfiguration, IntegrationType } from '../../core/organisation/integration';
 import { buildFormModel, exportKindOf, freshExportConfiguration, localPartOf, withProcessingFlag } from './businessUnitFormModel';
@@ -100,8 +101,8 @@ describe('the form model of an existing business unit', () => {
     expect(model).not.toHaveProperty('aggregate_id');
   });
 
-  it('is a deep copy: editing the model leaves the unit alone', () => {
-    const original = unit('ESLOG');
+  it('is a deep copy: editing the model leaves the unit alone, even the store\'s reactive one', () => {
+    const original = reactive(unit('ESLOG'));
     const model = buildFormModel(original, tenant('ESLOG'));
     (model.notification_configuration as { notification_emails: string[] }).notification_emails.push('x@y.si');
     const changed = withProcessingFlag(model, 'processing_flow', 'REVIEW_REQUIRED');

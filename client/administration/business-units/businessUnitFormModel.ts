@@ -1,4 +1,5 @@
 import type { BusinessUnit } from '../../core/organisation/businessUnit';
+import { copyRecord } from '../../core/organisation/copyRecord';
 import type { BusinessUnitModel } from '../../core/organisation/businessUnitService';
 import type {
   ExportConfiguration,
@@ -44,7 +45,7 @@ function minimaxProcessing(source: AnyFlags, flow: ProcessingFlow): MinimaxProce
 
 /** The form's copy of an existing unit, with its processing settings made explicit. */
 function modelOfUnit(unit: BusinessUnit, tenant: TenantDefaults): BusinessUnitModel {
-  const configuration = structuredClone(unit.integration_configuration ?? { import_configuration: null, export_configuration: null, processing_configuration: null });
+  const configuration = copyRecord(unit.integration_configuration ?? { import_configuration: null, export_configuration: null, processing_configuration: null });
   const source = processingSource(unit, tenant);
   const flow = source.processing_flow ?? 'REVIEW_REQUIRED';
   const common = {
@@ -55,7 +56,7 @@ function modelOfUnit(unit: BusinessUnit, tenant: TenantDefaults): BusinessUnitMo
     read_inbox: unit.read_inbox,
     inbox_email: unit.inbox_email,
     extract_line_items: unit.extract_line_items,
-    notification_configuration: structuredClone(unit.notification_configuration),
+    notification_configuration: copyRecord(unit.notification_configuration),
   };
   switch (unit.integration_type) {
     case 'ESLOG':
@@ -143,7 +144,7 @@ export function fullAddress(localPart: string, domain: string): string {
 
 /** Sub-forms never edit the model they were given: each change is a new copy. */
 export function changedModel(model: BusinessUnitModel, change: (copy: BusinessUnitModel) => void): BusinessUnitModel {
-  const copy = structuredClone(model);
+  const copy = copyRecord(model);
   change(copy);
   return copy;
 }

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { reactive } from 'vue';
 import { AxiosError, AxiosHeaders, type InternalAxiosRequestConfig } from 'axios';
 import { failedState, organizationRows, unitForOrganization } from './minimaxSync';
 
@@ -23,13 +24,14 @@ describe('Minimax organisations to synchronise', () => {
   });
 
   it('makes a Minimax unit from the tenant settings, without import and with only the kind of processing', () => {
-    const tenant = {
+    // As the session store holds it.
+    const tenant = reactive({
       integration_configuration: {
         import_configuration: { name: 'MinimaxImportExportConfigurationResponseDto' as const, username: 'demo' },
         export_configuration: { name: 'ApiExportConfigurationDto' as const, export_eslog_envelope: true },
         processing_configuration: null,
       },
-    };
+    });
     expect(unitForOrganization({ organization_id: 4711, organization_name: 'Lipa d.o.o.' }, tenant)).toEqual({
       name: 'Lipa d.o.o.',
       ident: '4711',

@@ -1,4 +1,5 @@
 import type { BusinessUnit } from '../../core/organisation/businessUnit';
+import { copyRecord } from '../../core/organisation/copyRecord';
 import type { BusinessUnitModel } from '../../core/organisation/businessUnitService';
 import type { Tenant } from '../../core/organisation/tenant';
 import type { MinimaxOrganization } from './businessUnitAdminService';
@@ -21,7 +22,7 @@ export function organizationRows(organizations: MinimaxOrganization[], units: Pi
 
 /** The unit made for one organisation: the tenant's Minimax settings, without its processing and import details. */
 export function unitForOrganization(organization: MinimaxOrganization, tenant: Pick<Tenant, 'integration_configuration'>): BusinessUnitModel {
-  const configuration = structuredClone(tenant.integration_configuration);
+  const configuration = copyRecord(tenant.integration_configuration);
   return {
     name: organization.organization_name,
     ident: String(organization.organization_id),

@@ -27,7 +27,11 @@ async function sessionMetadata(): Promise<SessionMetadata> {
 export const logUploader = createLogUploader({
   userEmail: () => useUserStore().user.email,
   sessionMetadata,
-  getLogs: (filter) => logStore.getLogs(filter),
+  // The error record that starts an upload is still on its way into the store: it must be in it.
+  getLogs: async (filter) => {
+    await logStore.persistent.settled();
+    return logStore.getLogs(filter);
+  },
   clearLogs: () => logStore.clearLogs(),
   send: postLogs,
   reportMessage: (message) => withCrashReporter((sentry) => sentry.captureMessage(message, 'error')),

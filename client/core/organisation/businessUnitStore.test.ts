@@ -79,3 +79,42 @@ describe('business-unit lists', () => {
     expect(store.businessUnits.map((u) => u.aggregate_id)).not.toContain('stale');
   });
 });
+
+describe('business-unit changes', () => {
+  it('patches the list with each answer of the service instead of reloading it', async () => {
+    await signInAs('bu.admin');
+    const store = useBusinessUnitStore();
+    await store.fetchBusinessUnits(null);
+    const before = store.businessUnits.length;
+
+    const created = await store.createBusinessUnit({
+      name: 'Skladišče Koper',
+      ident: '',
+      vat_id: 'SI11111111',
+      integration_type: 'ESLOG',
+      inbox_email: null,
+      read_inbox: true,
+      extract_line_items: false,
+      integration_configuration: { import_configuration: null, export_configuration: null, processing_configuration: null },
+      notification_configuration: null,
+    });
+    expect(store.businessUnits).toHaveLength(before + 1);
+    expect(store.businessUnits.at(-1)).toMatchObject({ aggregate_id: created.aggregate_id, number_invoices_waiting_review: 0, active: true });
+
+    store.businessUnits = store.businessUnits.map((unit) => (unit.aggregate_id === created.aggregate_id ? { ...unit, number_invoices_waiting_review: 5 } : unit));
+    const { aggregate_id: _id, tenant_id: _tenant, active: _active, number_invoices_waiting_review: _count, ...model } = created;
+    const edited = await store.editBusinessUnit(created.aggregate_id, { ...model, name: 'Skladišče Koper 2' });
+    expect(edited.name).toBe('Skladišče Koper 2');
+    expect(store.businessUnits.find((unit) => unit.aggregate_id === created.aggregate_id)).toMatchObject({ name: 'Skladišče Koper 2', number_invoices_waiting_review: 5 });
+
+    await store.stateChangeBusinessUnit(edited);
+    expect(store.businessUnits.find((unit) => unit.aggregate_id === created.aggregate_id)?.active).toBe(false);
+    await store.fetchBusinessUnits(null);
+    expect(store.businessUnits.find((unit) => unit.aggregate_id === created.aggregate_id)?.active).toBe(false);
+
+    await store.deleteBusinessUnit(created.aggregate_id);
+    expect(store.businessUnits.map((unit) => unit.aggregate_id)).not.toContain(created.aggregate_id);
+    await store.fetchBusinessUnits(null);
+    expect(store.businessUnits).toHaveLength(before);
+  });
+});

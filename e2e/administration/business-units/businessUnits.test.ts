@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { callServiceAs, demoUser, expectSignedInAs, openInEnglish, signInWithPassword } from '../../support/demo';
+import { callServiceAs, demoUser, expectSignedInAs, signInWithPassword } from '../../support/demo';
 
 interface Unit {
   aggregate_id: string;
@@ -14,7 +14,7 @@ interface Unit {
 const admin = demoUser('bu.admin');
 
 async function units(): Promise<Unit[]> {
-  return ((await (await callServiceAs(admin.name, 'GET', 'business-units')).json()) as { results: Unit[] }).results;
+  return ((await (await callServiceAs('tenant.admin', 'GET', 'business-units')).json()) as { results: Unit[] }).results;
 }
 
 async function unitNamed(name: string): Promise<Unit> {
@@ -23,10 +23,11 @@ async function unitNamed(name: string): Promise<Unit> {
   return unit;
 }
 
-async function openBusinessUnits(page: Page): Promise<void> {
-  await openInEnglish(page, '/login');
-  await signInWithPassword(page, admin.name, admin.password);
-  await expectSignedInAs(page, admin.email);
+// The demo tenant works in Slovenian, and its language wins at start.
+async function openBusinessUnits(page: Page, user = admin): Promise<void> {
+  await page.goto('/login');
+  await signInWithPassword(page, user.name, user.password);
+  await expectSignedInAs(page, user.email);
   await page.goto('/settings/business-units');
   await expect(page.getByTestId('business-unit-table')).toBeVisible();
 }
@@ -42,10 +43,10 @@ test.describe('business units in the settings', () => {
   test('a unit administrator adds an e-SLOG unit with its import mailbox and e-mail export', async ({ page }) => {
     await openBusinessUnits(page);
     // A Minimax tenant adds units by hand as e-SLOG units; the ident column is only for Infor tenants.
-    await expect(page.getByTestId('business-unit-table').getByRole('columnheader', { name: 'Business unit ID' })).toHaveCount(0);
+    await expect(page.getByTestId('business-unit-table').getByRole('columnheader', { name: 'ID poslovne enote' })).toHaveCount(0);
     await page.getByTestId('add-business-unit').click();
     const dialog = page.getByTestId('business-unit-dialog');
-    await expect(dialog.getByText('Add business unit')).toBeVisible();
+    await expect(dialog.getByText('Dodaj poslovno enoto')).toBeVisible();
     await expect(dialog.getByTestId('unit-integration-type')).toContainText('eSlog');
     await expect(dialog.getByTestId('unit-ident')).toHaveCount(0);
 
@@ -53,26 +54,26 @@ test.describe('business units in the settings', () => {
     await field(page, 'unit-name').fill('Podružnica Maribor');
     // A mailbox another unit has is refused by the service's check, and Save waits for a good one.
     await field(page, 'import-email').fill('demo-eslog');
-    await expect(dialog.getByText('This email address is already taken. Please choose another email address.')).toBeVisible();
+    await expect(dialog.getByText('Ta e-naslov je že zaseden. Izberite drug e-naslov.')).toBeVisible();
     await expect(page.getByTestId('unit-save')).toBeDisabled();
     await field(page, 'import-email').fill('maribor');
-    await expect(dialog.getByText('This email address is already taken.')).toHaveCount(0);
+    await expect(dialog.getByText('Ta e-naslov je že zaseden.', { exact: false })).toHaveCount(0);
     await expect(page.getByTestId('unit-save')).toBeEnabled();
 
     // In a browser there is no folder to pick: folder export is for the desktop application.
     await page.getByTestId('export-type').click();
-    await page.getByRole('option', { name: 'Computer folder' }).click();
+    await page.getByRole('option', { name: 'Mapa na računalniku' }).click();
     await expect(field(page, 'export-path')).toBeDisabled();
     await expect(page.getByTestId('choose-folder')).toBeDisabled();
     await page.getByTestId('export-type').click();
-    await page.getByRole('option', { name: 'Email' }).click();
+    await page.getByRole('option', { name: 'E-pošta' }).click();
 
     await page.getByTestId('unit-save').click();
-    await expect(dialog.getByText('This field is required.')).toBeVisible();
+    await expect(dialog.getByText('Polje je obvezno.')).toBeVisible();
     await field(page, 'export-email').fill('knjigovodstvo@maribor.example');
     await page.getByTestId('unit-save').click();
 
-    await expect(page.getByText('Business unit was successfully added/edited.')).toBeVisible();
+    await expect(page.getByText('Poslovna enota je bila uspešno dodana/urejena.')).toBeVisible();
     await expect(dialog).toHaveCount(0);
     await expect(row(page, 'Podružnica Maribor')).toContainText('maribor@inbox.korvel.example');
     const created = await unitNamed('Podružnica Maribor');
@@ -81,18 +82,19 @@ test.describe('business units in the settings', () => {
   });
 
   test('edits an Infor unit and checks the Minimax connection of a Minimax unit', async ({ page }) => {
-    await openBusinessUnits(page);
+    // The unit administrator is authorized for the e-SLOG and Minimax units only.
+    await openBusinessUnits(page, demoUser('tenant.admin'));
     const infor = await unitNamed('Demo – Infor');
     await openRowMenu(page, 'Demo – Infor');
     await page.getByTestId('unit-edit').click();
     await expect(page).toHaveURL(new RegExp(`/settings/business-units/${infor.aggregate_id}$`));
     const dialog = page.getByTestId('business-unit-dialog');
-    await expect(dialog.getByText('Edit business unit')).toBeVisible();
+    await expect(dialog.getByText('Uredi poslovno enoto')).toBeVisible();
     await expect(field(page, 'unit-ident')).toBeEnabled();
     await expect(field(page, 'unit-integration-type')).toBeDisabled();
     await field(page, 'outlook-email').fill('prejeti@infor-demo.example');
     await page.getByTestId('unit-save').click();
-    await expect(page.getByText('Business unit was successfully added/edited.')).toBeVisible();
+    await expect(page.getByText('Poslovna enota je bila uspešno dodana/urejena.')).toBeVisible();
     await expect(page).toHaveURL(/\/settings\/business-units$/);
     expect((await unitNamed('Demo – Infor')).integration_configuration.import_configuration).toMatchObject({ email: 'prejeti@infor-demo.example' });
 
@@ -101,9 +103,9 @@ test.describe('business units in the settings', () => {
     await expect(field(page, 'unit-ident')).toBeDisabled();
     await page.getByTestId('minimax-send-eslog').locator('input').check();
     await page.getByTestId('unit-save').click();
-    await expect(dialog.getByText('This field is required.')).toBeVisible();
+    await expect(dialog.getByText('Polje je obvezno.')).toBeVisible();
     await page.getByTestId('minimax-check').click();
-    await expect(page.getByTestId('minimax-connection')).toHaveText('Successful connection with Minimax, fetched 2 suppliers');
+    await expect(page.getByTestId('minimax-connection')).toHaveText('Povezava z Minimaxom je uspela, prenesenih dobaviteljev: 2');
     await page.getByTestId('unit-cancel').click();
     await expect(dialog).toHaveCount(0);
   });
@@ -117,20 +119,20 @@ test.describe('business units in the settings', () => {
     const switchInput = page.getByTestId(`unit-active-${doomed.aggregate_id}`).locator('input');
     await expect(switchInput).toBeChecked();
     await page.getByTestId(`unit-active-${doomed.aggregate_id}`).click();
-    await expect(page.getByText('Business unit was successfully deactivated.')).toBeVisible();
+    await expect(page.getByText('Poslovna enota je bila uspešno deaktivirana.')).toBeVisible();
     await expect(switchInput).not.toBeChecked();
     expect((await unitNamed('Za izbris d.o.o.')).active).toBe(false);
     await page.getByTestId(`unit-active-${doomed.aggregate_id}`).click();
-    await expect(page.getByText('Business unit was successfully activated.')).toBeVisible();
+    await expect(page.getByText('Poslovna enota je bila uspešno aktivirana.')).toBeVisible();
     await expect(switchInput).toBeChecked();
 
     await openRowMenu(page, 'Za izbris d.o.o.');
     await page.getByTestId('unit-delete').click();
     const confirmation = page.getByTestId('confirmation-dialog');
-    await expect(confirmation.getByText('Delete business unit')).toBeVisible();
+    await expect(confirmation.getByText('Izbriši poslovno enoto')).toBeVisible();
     await expect(confirmation).toContainText('Za izbris d.o.o.');
     await confirmation.getByTestId('confirm').click();
-    await expect(page.getByText('Business unit was successfully deleted.')).toBeVisible();
+    await expect(page.getByText('Poslovna enota je bila uspešno izbrisana.')).toBeVisible();
     await expect(page.getByTestId('business-unit-table').locator('tbody tr', { hasText: 'Za izbris' })).toHaveCount(0);
     expect((await units()).map((unit) => unit.name)).not.toContain('Za izbris d.o.o.');
   });

@@ -80,6 +80,9 @@ protected:
                            .toUtf8());
     }
 
+    // Signs tenant.admin in on the password page; true once the dashboard shows.
+    static bool signIn(HostProcess& host);
+
     QTemporaryDir releases;
     QTemporaryDir home;
     QProcess service;
@@ -120,7 +123,27 @@ const char* kSignInAtProvider = R"((() => {
     return true;
 })())";
 
+// Clicks the row menu of the unit named %1, then its edit entry.
+const char* kEditUnit = R"((() => {
+    const row = [...document.querySelectorAll('[data-testid="business-unit-table"] tbody tr')]
+        .find(r => r.innerText.includes('%1'));
+    if (!row) return false;
+    row.querySelector('[data-testid^="unit-menu-"]').click();
+    const edit = document.querySelector('[data-testid="unit-edit"]');
+    if (!edit) return false;
+    edit.click();
+    return true;
+})())";
+
 } // namespace
+
+bool DesktopSession::signIn(HostProcess& host) {
+    // The sign-in page may still be settling into place; typing is retried until it takes.
+    const QString typed = QString::fromLatin1(kSignIn).arg(demoAccount("tenant.admin", "password"));
+    return waitUntil([&] { return host.eval(typed).toBool(); }, 10000) &&
+           waitUntil([&] { return host.eval("location.pathname").toString() == "/dashboard"; },
+                     20000);
+}
 
 TEST_F(DesktopSession, CompanySignOnLeavesForTheHostedPagesAndComesBackSignedIn) {
     HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
@@ -164,13 +187,7 @@ TEST_F(DesktopSession, SignsInAndTellsTheServiceWhichDesktopIsCalling) {
     ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]') && "
                                           "!!document.querySelector('input[type=\"password\"]')")))
         << host.output().toStdString();
-    // The sign-in page may still be settling into place; typing is retried until it takes.
-    const QString signIn =
-        QString::fromLatin1(kSignIn).arg(demoAccount("tenant.admin", "password"));
-    ASSERT_TRUE(waitUntil([&] { return host.eval(signIn).toBool(); }, 10000));
-    ASSERT_TRUE(
-        waitUntil([&] { return host.eval("location.pathname").toString() == "/dashboard"; }, 20000))
-        << host.output().toStdString();
+    ASSERT_TRUE(signIn(host)) << host.output().toStdString();
 
     const QString platform = host.eval("window.__KORVEL_HOST__.platform").toString();
     const QString machineId =
@@ -232,4 +249,54 @@ TEST_F(DesktopSession, ShowsNoUpdateWhenTheFeedOffersTheRunningVersion) {
     QTimer::singleShot(1500, &settle, &QEventLoop::quit);
     settle.exec();
     EXPECT_FALSE(host.eval("!!document.querySelector('[data-testid=\"update-now\"]')").toBool());
+}
+
+// A business unit's export folder is chosen in the system's folder dialog, not typed.
+TEST_F(DesktopSession, TheFolderPickerFillsTheExportFolderOfABusinessUnit) {
+    QTemporaryDir exports;
+    ASSERT_TRUE(QDir(exports.path()).mkpath(QStringLiteral("Prejeti")));
+    const QString folder = QDir(exports.path()).filePath(QStringLiteral("Prejeti"));
+    HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
+    ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]')")))
+        << host.output().toStdString();
+    ASSERT_TRUE(signIn(host)) << host.output().toStdString();
+    host.eval("location.href = 'korvel://app/settings/business-units', true");
+    ASSERT_TRUE(waitUntil(
+        [&] { return host.eval(QString::fromLatin1(kEditUnit).arg("e-SLOG v mapo")).toBool(); },
+        20000))
+        << host.output().toStdString();
+    const QString choose =
+        QStringLiteral("document.querySelector('[data-testid=\"choose-folder\"]')");
+    ASSERT_TRUE(waitUntil(
+        [&] { return host.eval("!!" + choose + " && !" + choose + ".disabled").toBool(); }, 10000));
+    host.eval(choose + ".click(), true");
+
+    QString dialog;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            dialog = runTool("xdotool", {"search", "--onlyvisible", "--name", "Izberite mapo"})
+                         .section('\n', 0, 0);
+            return !dialog.isEmpty();
+        },
+        10000));
+    runTool("xdotool", {"type", "--window", dialog, "--delay", "5", folder});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (runTool("xdotool", {"search", "--onlyvisible", "--name", "Izberite mapo"})
+                    .isEmpty()) {
+                return true;
+            }
+            runTool("xdotool", {"key", "--window", dialog, "Return"});
+            return false;
+        },
+        10000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return host.eval("document.querySelector('[data-testid=\"export-path\"] input').value")
+                       .toString() == folder;
+        },
+        5000))
+        << host.eval("document.querySelector('[data-testid=\"export-path\"] input').value")
+               .toString()
+               .toStdString();
 }

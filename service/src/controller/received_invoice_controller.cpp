@@ -85,7 +85,9 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
             if (req.has_header("Idempotency-Key")) {
                 key = req.get_header_value("Idempotency-Key");
             }
-            send_json(res, invoices.submit(caller, req.body, batch, key), 201);
+            const json answer = invoices.submit(caller, req.body, batch, key);
+            send_json(res, answer, 201);
+            s.notifications.document_received(answer.at("aggregate_id").get<std::string>());
         };
     };
     server.Post("/api/v1/process-invoice", submit(false));

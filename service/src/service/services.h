@@ -7,6 +7,7 @@
 #include "service/business_unit_service.h"
 #include "service/diagnostics_service.h"
 #include "service/minimax_service.h"
+#include "service/notification_service.h"
 #include "service/outside_systems.h"
 #include "service/received_invoice_service.h"
 #include "service/registration_service.h"
@@ -24,7 +25,8 @@ struct Services {
         : context(context), access(context), registration(context, outside),
           tenants(context, outside.oppis), business_units(context, outside.minimax),
           users(context, outside.mail), api_keys(context), minimax(context, outside.minimax),
-          diagnostics(context), analytics(context) {}
+          diagnostics(context), analytics(context),
+          notifications(context, outside.mail) {}
 
     Context& context;
     AccessService access;
@@ -36,6 +38,7 @@ struct Services {
     MinimaxService minimax;
     DiagnosticsService diagnostics;
     AnalyticsService analytics;
+    NotificationService notifications;
     // Made by the App once the data folder and the port are known.
     std::unique_ptr<ReceivedInvoiceService> received_invoices;
     std::unique_ptr<WebhookDelivery> webhook_delivery;

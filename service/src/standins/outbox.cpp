@@ -20,6 +20,9 @@ std::string subject_of(const std::string& kind) {
     if (kind == "reset_password") {
         return "Your Korvel password reset code";
     }
+    if (kind == "new_document") {
+        return "New document received in Korvel";
+    }
     return "Your Korvel confirmation code";
 }
 } // namespace
