@@ -270,7 +270,7 @@ TEST_F(FolderExport, WritesNewFilesIntoTheUnitsFolderAndTheSchedulerExportsOnIts
         << filesIn(folder.path()).join(", ").toStdString();
     EXPECT_TRUE(filesIn(folder.path()).contains("Racun 42(1).xml"));
     EXPECT_TRUE(filesIn(folder.path()).contains("Racun 42(1).pdf"));
-    EXPECT_TRUE(filesIn(folder.path()).contains("Racun 42(1)_ENVELOPE.xml"));
+    EXPECT_TRUE(filesIn(folder.path()).contains("Racun 42_ENVELOPE(1).xml"));
     QFile sameXml(folder.filePath("Racun 42.xml"));
     ASSERT_TRUE(sameXml.open(QIODevice::ReadOnly));
     EXPECT_EQ(sameXml.readAll(), before);
@@ -288,7 +288,7 @@ TEST_F(FolderExport, WritesNewFilesIntoTheUnitsFolderAndTheSchedulerExportsOnIts
         << host.output().toStdString();
     const QStringList files = filesIn(folder.path());
     for (const char* name : {"Dvojnik.pdf", "Dvojnik.xml", "Dvojnik_ENVELOPE.xml", "Dvojnik(1).pdf",
-                             "Dvojnik(1).xml", "Dvojnik(1)_ENVELOPE.xml"}) {
+                             "Dvojnik(1).xml", "Dvojnik_ENVELOPE(1).xml"}) {
         EXPECT_TRUE(files.contains(name)) << name << " in " << files.join(", ").toStdString();
     }
     EXPECT_EQ(files.size(), 12);
