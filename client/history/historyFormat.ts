@@ -1,3 +1,4 @@
+import { numberFormattingLocale } from '../core/components/inputs/numberMask';
 import { dayjs } from '../core/i18n/dates';
 import type { FieldValue, ReceivedInvoice } from '../invoices/model/receivedInvoice';
 
@@ -15,7 +16,7 @@ function fieldValue(value: string, dataType: string | undefined, locale: string)
   }
   if (dataType === 'NUMBER') {
     const number = Number(value);
-    return Number.isFinite(number) ? new Intl.NumberFormat(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(number) : value;
+    return Number.isFinite(number) ? new Intl.NumberFormat(numberFormattingLocale(locale), { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(number) : value;
   }
   return value;
 }

@@ -20,6 +20,14 @@ const dataDir = mkdtempSync(`${readFileSync('/proc/mounts', 'utf8').includes('/d
 const service = spawn(`${root}/build/service/korvel-service`, ['--config', configFile, '--port', String(config.localService.port), '--data-dir', dataDir], {
   stdio: ['ignore', 'pipe', 'inherit'],
 });
+// Stopped from outside (a time limit, Ctrl+C), the bench takes its service and data with it.
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.once(signal, () => {
+    service.kill('SIGTERM');
+    rmSync(dataDir, { recursive: true, force: true });
+    process.exit(1);
+  });
+}
 const origin = await new Promise((done, fail) => {
   createInterface({ input: service.stdout }).on('line', (line) => {
     const address = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(line)?.[1];

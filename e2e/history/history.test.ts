@@ -82,7 +82,7 @@ test.describe('the History page', () => {
     await expect(page.getByTestId('fact-id')).toHaveText(invoice.aggregate_id);
     await expect(page.getByTestId('detail-document-type')).toHaveText(either('Račun', 'Invoice'));
     // The page follows the invoice into its business unit.
-    await expect(rowOf(page, invoices[0].aggregate_id)).toBeVisible();
+    await expect(rowOf(page, invoices[11].aggregate_id)).toBeVisible();
 
     await page.getByTestId('tab-events').click();
     await expect(page.getByTestId('event-ReceivedInvoiceCreated')).toBeVisible();

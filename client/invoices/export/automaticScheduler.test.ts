@@ -1,5 +1,5 @@
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
-import { fetchWaitingExport } from '../invoiceService';
+import { fetchExportData, fetchWaitingExport } from '../invoiceService';
 import type { ReceivedInvoice } from '../model/receivedInvoice';
 import { signInAs } from '../../test/demoSession';
 import { confirmedInvoices, createFolderUnit, emptyFolder, invoicePdf, nodeFolders, recordingLogger, statusOf, visibleFiles } from '../../test/exportFixtures';
@@ -97,7 +97,9 @@ describe('the scheduler over time', () => {
     expect(waitingForExport).toHaveBeenCalledTimes(1);
     answer({});
     await first;
-    await scheduler.runCycle();
+    const next = scheduler.runCycle();
+    answer({});
+    await next;
     expect(waitingForExport).toHaveBeenCalledTimes(2);
     expect(recorded('Export cycle completed successfully')).toHaveLength(2);
   });
@@ -185,9 +187,15 @@ describe('what a cycle exports', () => {
     const folder = await emptyFolder();
     const unitId = await createFolderUnit('DIRECT_EXPORT', folder);
     const [held, free] = await confirmedInvoices(unitId, [invoicePdf('Zaklenjen.pdf', '2026-301'), invoicePdf('Prost.pdf', '2026-302')]);
-    const { fetchExportData } = await import('../invoiceService');
-    await fetchExportData(held.aggregate_id, true);
-    const { scheduler, recorded } = schedulerWith({ folderMaps: () => ({ directExport: new Map([[unitId, folder]]), reviewRequired: new Map() }) });
+    const { scheduler, recorded } = schedulerWith({
+      // Another machine takes one invoice between this client's listing and its export.
+      async waitingForExport() {
+        const waiting = await fetchWaitingExport();
+        await fetchExportData(held.aggregate_id, true);
+        return waiting;
+      },
+      folderMaps: () => ({ directExport: new Map([[unitId, folder]]), reviewRequired: new Map() }),
+    });
     await scheduler.runCycle();
     expect(recorded('Invoice already in export, skipping')[0]).toMatchObject({ invoice_id: held.aggregate_id, error_type: 'InvoiceAlreadyInExportError' });
     expect(recorded('Failed to export invoice')).toEqual([]);

@@ -66,8 +66,11 @@ QJsonValue call(const QByteArray& method, const QString& url, const QJsonObject&
 class Api {
 public:
     Api() {
-        const QString clientId =
-            readJsonFile(kRepo + "/config/local.json")["identity"]["userPoolClientId"].toString();
+        const QString clientId = readJsonFile(kRepo + "/config/local.json")
+                                     .value("identity")
+                                     .toObject()
+                                     .value("userPoolClientId")
+                                     .toString();
         const QJsonValue answer =
             call("POST", kService + "/",
                  {{"AuthFlow", "USER_PASSWORD_AUTH"},
@@ -108,9 +111,13 @@ QString createDirectExportUnit(const Api& api, const QString& folder) {
 
 /// A one-page text PDF that the extraction engine reads as an invoice.
 QByteArray invoicePdf(const QString& number) {
-    const QString text = QStringLiteral("BT /F1 12 Tf 72 720 Td (RACUN st. %1) Tj 0 -20 Td "
-                                        "(Znesek za placilo: 122,00 EUR) Tj ET")
-                             .arg(number);
+    // What the e-SLOG of the export needs: the supplier with its VAT id, a date and the amount.
+    const QString text =
+        QStringLiteral(
+            "BT /F1 12 Tf 72 720 Td (RACUN st. %1) Tj 0 -20 Td "
+            "(Dobavitelj: Testna firma d.o.o., ID za DDV: SI12345679) Tj 0 -20 Td "
+            "(Datum racuna: 01.12.2026) Tj 0 -20 Td (Znesek za placilo: 122,00 EUR) Tj ET")
+            .arg(number);
     QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << "
@@ -270,7 +277,7 @@ TEST_F(FolderExport, WritesNewFilesIntoTheUnitsFolderAndTheSchedulerExportsOnIts
         << filesIn(folder.path()).join(", ").toStdString();
     EXPECT_TRUE(filesIn(folder.path()).contains("Racun 42(1).xml"));
     EXPECT_TRUE(filesIn(folder.path()).contains("Racun 42(1).pdf"));
-    EXPECT_TRUE(filesIn(folder.path()).contains("Racun 42(1)_ENVELOPE.xml"));
+    EXPECT_TRUE(filesIn(folder.path()).contains("Racun 42_ENVELOPE(1).xml"));
     QFile sameXml(folder.filePath("Racun 42.xml"));
     ASSERT_TRUE(sameXml.open(QIODevice::ReadOnly));
     EXPECT_EQ(sameXml.readAll(), before);
@@ -288,7 +295,7 @@ TEST_F(FolderExport, WritesNewFilesIntoTheUnitsFolderAndTheSchedulerExportsOnIts
         << host.output().toStdString();
     const QStringList files = filesIn(folder.path());
     for (const char* name : {"Dvojnik.pdf", "Dvojnik.xml", "Dvojnik_ENVELOPE.xml", "Dvojnik(1).pdf",
-                             "Dvojnik(1).xml", "Dvojnik(1)_ENVELOPE.xml"}) {
+                             "Dvojnik(1).xml", "Dvojnik_ENVELOPE(1).xml"}) {
         EXPECT_TRUE(files.contains(name)) << name << " in " << files.join(", ").toStdString();
     }
     EXPECT_EQ(files.size(), 12);

@@ -10,8 +10,12 @@ const separators: Record<string, { thousands: string; decimal: string }> = {
   en: { thousands: ',', decimal: '.' },
 };
 
-// Slovenian amounts are written the way German ones are.
+// Slovenian amounts are written the way German ones are (CLDR's Slovenian leaves four-digit
+// amounts ungrouped, which accountants do not).
 const formattingLocales: Record<string, string> = { sl: 'de-DE', en: 'en-US' };
+
+/** The locale whose number format is the language's way of writing amounts. */
+export const numberFormattingLocale = (locale: string) => formattingLocales[locale] ?? 'en-US';
 
 function separatorsOf(locale: string) {
   return separators[locale] ?? separators.en;
@@ -47,5 +51,5 @@ export function formatNumber(value: unknown, locale: string): string {
   if (value === null || value === undefined || value === '') return '';
   const number = Number(value);
   if (Number.isNaN(number)) return String(value);
-  return new Intl.NumberFormat(formattingLocales[locale] ?? 'en-US', { minimumFractionDigits: 2, maximumFractionDigits: 10 }).format(number);
+  return new Intl.NumberFormat(numberFormattingLocale(locale), { minimumFractionDigits: 2, maximumFractionDigits: 10 }).format(number);
 }
