@@ -66,8 +66,9 @@ QJsonValue call(const QByteArray& method, const QString& url, const QJsonObject&
 class Api {
 public:
     Api() {
-        const QString clientId =
-            readJsonFile(kRepo + "/config/local.json")["identity"]["userPoolClientId"].toString();
+        const QString clientId = readJsonFile(kRepo + "/config/local.json")
+                                     .value("identity")["userPoolClientId"]
+                                     .toString();
         const QJsonValue answer =
             call("POST", kService + "/",
                  {{"AuthFlow", "USER_PASSWORD_AUTH"},
