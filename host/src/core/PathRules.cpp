@@ -30,14 +30,6 @@ bool isDeviceNamespace(const QString& path) {
     return prefix.match(path).hasMatch();
 }
 
-// Windows opens a device for these names in every folder, whatever their extension.
-bool isReservedName(const QString& piece) {
-    static const QRegularExpression reserved(
-        QStringLiteral(R"(^(CON|PRN|AUX|NUL|CONIN\$|CONOUT\$|COM[0-9¹²³]|LPT[0-9¹²³])(\..*)?$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    return reserved.match(piece.trimmed()).hasMatch();
-}
-
 // A trailing dot or blank is dropped by Windows and a colon names a stream: either would make
 // the file that is written differ from the name that was checked.
 bool hasAmbiguousPiece(const QString& path) {
@@ -46,7 +38,7 @@ bool hasAmbiguousPiece(const QString& path) {
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const QString& piece = pieces[i];
         const bool drive = i == 0 && piece.size() == 2 && piece[1] == QLatin1Char(':');
-        if (isReservedName(piece) || piece.endsWith(QLatin1Char('.')) ||
+        if (PathRules::isDeviceName(piece) || piece.endsWith(QLatin1Char('.')) ||
             piece.endsWith(QLatin1Char(' ')) || (!drive && piece.contains(QLatin1Char(':')))) {
             return true;
         }
@@ -124,6 +116,13 @@ QString PathRules::basename(const QString& path) {
 
 QString PathRules::extname(const QString& path) {
     return QFileInfo(path).suffix();
+}
+
+bool PathRules::isDeviceName(const QString& fileName) {
+    static const QRegularExpression reserved(
+        QStringLiteral(R"(^(CON|PRN|AUX|NUL|CONIN\$|CONOUT\$|COM[0-9¹²³]|LPT[0-9¹²³])(\..*)?$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    return reserved.match(fileName.trimmed()).hasMatch();
 }
 
 bool PathRules::isAbsolute(const QString& path) {

@@ -24,6 +24,8 @@ public:
     static QString basename(const QString& path);
     static QString extname(const QString& path);
     static bool isAbsolute(const QString& path);
+    /// A name for which Windows opens a device in every folder, whatever its extension.
+    static bool isDeviceName(const QString& fileName);
 };
 
 } // namespace korvel

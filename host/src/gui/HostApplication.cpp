@@ -8,6 +8,7 @@
 #include "Logger.h"
 #include "MachineBridge.h"
 #include "MainWindow.h"
+#include "PageDownloads.h"
 #include "PageScripts.h"
 #include "ProcessBridge.h"
 #include "SchemeHandler.h"
@@ -25,6 +26,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QWebChannel>
+#include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -75,15 +77,17 @@ void HostApplication::registerServices() {
     BridgeGateway* gateway = m_gateway.get();
     gateway->addFeature(new AppInfoBridge(m_config, gateway));
     gateway->addFeature(new FilesBridge(gateway));
-    gateway->addFeature(new TransfersBridge(
-        m_network.get(),
-        AddressPolicy(m_config.updater.loopbackHttpAllowed, m_config.downloadOrigins), gateway));
+    gateway->addFeature(new TransfersBridge(m_network.get(), downloadPolicy(), gateway));
     gateway->addFeature(new ShellBridge(gateway));
     m_dialogs = new DialogsBridge(gateway);
     gateway->addFeature(m_dialogs);
     gateway->addFeature(new ProcessBridge([this] { relaunch(); }, gateway));
     gateway->addFeature(new MachineBridge(m_config.identifier, gateway));
     gateway->addFeature(new UpdaterBridge(m_updater.get(), m_config.version, gateway));
+}
+
+AddressPolicy HostApplication::downloadPolicy() const {
+    return AddressPolicy(m_config.updater.loopbackHttpAllowed, m_config.downloadOrigins);
 }
 
 void HostApplication::setUp() {
@@ -125,6 +129,14 @@ void HostApplication::createMainWindow() {
     m_channel->registerObject(QStringLiteral("gateway"), m_gateway.get());
     m_page->setWebChannel(m_channel.get(), QWebEngineScript::MainWorld);
     m_page->scripts().insert(PageScripts::bridge(m_config.clientOrigin, m_config.signInOrigin));
+    // Without a handler the engine cancels every download; the page's files go where a
+    // browser would put them.
+    m_downloads = std::make_unique<PageDownloads>(
+        m_page.get(), downloadPolicy(), [this](const QString& fileName) {
+            m_tray->showMessage(fileName, QStringLiteral("Saved in your Downloads folder"));
+        });
+    connect(m_profile.get(), &QWebEngineProfile::downloadRequested, m_downloads.get(),
+            &PageDownloads::handle);
 
     m_window = std::make_unique<MainWindow>(m_config.window, m_page.get());
     m_dialogs->setWindow(m_window.get());

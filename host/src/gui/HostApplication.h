@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AddressPolicy.h"
 #include "AssetTable.h"
 #include "HostConfig.h"
 
@@ -17,6 +18,7 @@ class BridgeGateway;
 class ClientPage;
 class DialogsBridge;
 class MainWindow;
+class PageDownloads;
 class SchemeHandler;
 class SingleInstanceGuard;
 class TrayIcon;
@@ -36,6 +38,8 @@ public:
 
 private:
     void registerServices();
+    /// Where the page may have files fetched from: the service and its file origins.
+    AddressPolicy downloadPolicy() const;
     void setUp();
     void createMainWindow();
     void showMainWindow();
@@ -52,6 +56,7 @@ private:
     std::unique_ptr<SchemeHandler> m_scheme;
     std::unique_ptr<ClientPage> m_page;
     std::unique_ptr<QWebChannel> m_channel;
+    std::unique_ptr<PageDownloads> m_downloads;
     std::unique_ptr<BridgeGateway> m_gateway;
     DialogsBridge* m_dialogs = nullptr;
     std::unique_ptr<MainWindow> m_window;

@@ -23,6 +23,12 @@ TrayIcon::TrayIcon(const QString& tooltip, std::function<void()> showWindow,
     m_icon.show();
 }
 
+void TrayIcon::showMessage(const QString& title, const QString& text) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_icon.showMessage(title, text, QSystemTrayIcon::Information, 5000);
+    }
+}
+
 void TrayIcon::onMenuItem(const QString& id) {
     if (id == QLatin1String("show")) {
         m_showWindow();

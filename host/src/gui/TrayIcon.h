@@ -17,6 +17,8 @@ public:
 
     QString id() const { return QStringLiteral("main-tray"); }
     const QMenu& menu() const { return m_menu; }
+    /// A short balloon from the icon; nothing where the system has no notification area.
+    void showMessage(const QString& title, const QString& text);
 
 private:
     void onMenuItem(const QString& id);
