@@ -120,8 +120,7 @@ test.describe('reviewing and confirming a document', () => {
     genericUnit = await createUnit(`Pregled ${run}`);
   });
 
-  // Open: the click on the text block left the focused total unchanged in the last run; the cause is not found yet.
-  test.fixme('a click on the page fills the focused amount, VAT rows set the totals, and the confirmed document leaves the list', async ({ browser }) => {
+  test('a click on the page fills the focused amount, VAT rows set the totals, and the confirmed document leaves the list', async ({ browser }) => {
     const record = await submitted(eslogUnit, `vat-${run}.pdf`, invoiceLines(`V-${run}`));
     const page = await signedIn(browser);
     const sent = confirmRequests(page);
@@ -139,6 +138,15 @@ test.describe('reviewing and confirming a document', () => {
     await page.mouse.click(point.x, point.y);
     await expect(fieldInput(page, 'total_amount')).toHaveValue(slAmount(block!.parsed_values!.number!));
     await expect(fieldInput(page, 'total_amount')).toBeFocused();
+
+    // A date block gives its date in the short form; it is clicked where no field's box covers it.
+    const dateBlock = blocks.find((candidate) => candidate.page_number === 1 && candidate.parsed_values?.date === '2025-02-28');
+    expect(dateBlock, 'the service date as a text block').toBeTruthy();
+    await fieldInput(page, 'invoice_date').click();
+    await page.waitForTimeout(400);
+    const datePoint = await screenPoint(page, { ...dateBlock!, width: 20 });
+    await page.mouse.click(datePoint.x, datePoint.y);
+    await expect(fieldInput(page, 'invoice_date')).toHaveValue('28.02.2025');
 
     // A corrected number and a changed VAT row.
     await fieldInput(page, 'invoice_number').fill(`V-${run}-popravek`);
@@ -166,7 +174,8 @@ test.describe('reviewing and confirming a document', () => {
       { percentage: '0.00', net: '0.10', vat: '0.00' },
     ]);
     expect(['CONFIRMED', 'EXPORTED']).toContain((await invoiceRecord(record.aggregate_id)).status);
-    await expect(page.locator(`[data-testid="invoice-item-${record.aggregate_id}"]`)).toHaveCount(0);
+    // The list drops it at its next refresh, every 10 seconds.
+    await expect(page.locator(`[data-testid="invoice-item-${record.aggregate_id}"]`)).toHaveCount(0, { timeout: 15_000 });
   });
 
   test('a duplicate number is confirmed only when the user says so', async ({ browser }) => {
@@ -251,8 +260,7 @@ test.describe('reviewing and confirming a document', () => {
     expect((await invoiceRecord(attachment.aggregate_id)).status).toBe('MERGED');
   });
 
-  // Open: the file route now matches the freshly signed address by its path, but has not been run since.
-  test.fixme('a broken document in the merge keeps the dialog open with the merge error', async ({ browser }) => {
+  test('a broken document in the merge keeps the dialog open with the merge error', async ({ browser }) => {
     const main = await submitted(genericUnit, `celota-${run}.pdf`, invoiceLines(`B-${run}`));
     const other = await submitted(genericUnit, `druga-${run}.pdf`, ['Druga stran']);
     const page = await signedIn(browser);

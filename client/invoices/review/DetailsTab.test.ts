@@ -70,6 +70,18 @@ describe('focus in the review form', () => {
     expect(form.wrapper.props('preventFocusOut')).toBe(false);
   });
 
+  it('keeps the value a click on the page gave a field when it puts the focus back into it', async () => {
+    const form = mountForm();
+    const taken = { value: '100', displayValue: '100,00', x: 1048, y: 1341, width: 319, height: 54, page_number: 1 };
+    // The pane hands the filled fields down and asks for the focus in the same turn, as after a click.
+    void form.wrapper.setProps({ invoiceInputDetails: { ...form.fields(), total_amount: { ...form.fields().total_amount, input_value: [taken] } } });
+    await form.wrapper.vm.focusInput('total_amount');
+    await flushPromises();
+    expect(form.fields().total_amount.input_value).toEqual([taken]);
+    expect(form.fields().total_amount.isSelected).toBe(true);
+    expect(document.activeElement).toBe(form.wrapper.get('[data-field-key="total_amount"] input:not([type="hidden"])').element);
+  });
+
   it('highlights a field whose box is under the pointer', async () => {
     const form = mountForm();
     await form.wrapper.setProps({ invoiceInputDetails: { ...form.fields(), invoice_number: { ...form.fields().invoice_number, isHovered: true } } });
