@@ -25,8 +25,7 @@ struct Services {
         : context(context), access(context), registration(context, outside),
           tenants(context, outside.oppis), business_units(context, outside.minimax),
           users(context, outside.mail), api_keys(context), minimax(context, outside.minimax),
-          diagnostics(context), analytics(context),
-          notifications(context, outside.mail) {}
+          diagnostics(context), analytics(context), notifications(context, outside.mail) {}
 
     Context& context;
     AccessService access;
