@@ -122,6 +122,11 @@ void WebhookDelivery::record_new_events() {
                                 .first;
                 }
                 for (const auto& webhook : found->second) {
+                    // A webhook hears of what happens after it was made, not of events that
+                    // were still waiting to be handed out when it was made.
+                    if (event.event_time < webhook.created_at) {
+                        continue;
+                    }
                     if (!contains(webhook.event_names, *name) ||
                         !(contains(webhook.business_unit_ids, "*") ||
                           contains(webhook.business_unit_ids, event.business_unit_id))) {
