@@ -24,5 +24,8 @@ test('an error record is uploaded with the session at once, and the log store is
   expect(batch.body.session_metadata).toMatchObject({ user_email: user.email, user_role: 'BU_USER', tenant_name: 'Demo d.o.o.', platform: 'web' });
   expect(batch.body.session_metadata.machine_id).toBe(await page.evaluate(() => localStorage.getItem('korvel_machine_id')));
   expect(JSON.stringify(batch)).not.toContain('eyJ.secret.token');
-  await expect.poll(() => page.evaluate(async () => (await window.logger?.getLogs())?.length)).toBe(0);
+  // The uploaded records leave the store; what was logged since may stay for the next upload.
+  await expect
+    .poll(() => page.evaluate(async (text) => (await window.logger?.getLogs())?.filter((entry) => JSON.stringify(entry).includes(text)).length, message))
+    .toBe(0);
 });

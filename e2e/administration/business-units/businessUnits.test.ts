@@ -33,7 +33,8 @@ async function openBusinessUnits(page: Page, user = admin): Promise<void> {
 }
 
 const row = (page: Page, name: string) => page.getByTestId('business-unit-table').locator('tbody tr', { hasText: name });
-const field = (page: Page, testId: string) => page.getByTestId(testId).locator('input');
+// The visible input: a select also holds a hidden one with its value.
+const field = (page: Page, testId: string) => page.getByTestId(testId).locator('input:not([type="hidden"])');
 
 async function openRowMenu(page: Page, name: string): Promise<void> {
   await row(page, name).getByRole('button').last().click();
