@@ -179,7 +179,8 @@ test.describe('reviewing and confirming a document', () => {
   });
 
   test('a duplicate number is confirmed only when the user says so', async ({ browser }) => {
-    const number = `D-${run}`;
+    // An invoice number has a digit, or the engine does not take it for one; the run id may have none.
+    const number = `D-${run}-1`;
     const first = await submitted(genericUnit, `prvi-${run}.pdf`, invoiceLines(number));
     const second = await submitted(genericUnit, `drugi-${run}.pdf`, invoiceLines(number));
     const page = await signedIn(browser);

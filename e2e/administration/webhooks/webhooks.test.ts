@@ -70,9 +70,15 @@ test.describe('webhooks', () => {
       const webhooks = (await (await callServiceAs('tenant.admin', 'GET', 'webhooks')).json()) as { results: { aggregate_id: string; url: string }[] };
       const webhookId = webhooks.results.find((webhook) => webhook.url === receiver.url)!.aggregate_id;
 
-      await upload(unit.aggregate_id, 'heard.pdf');
-      await expect.poll(() => receiver.received.length, { timeout: 30_000 }).toBeGreaterThanOrEqual(2);
-      expect(JSON.parse(receiver.received[0].body).event).toBe('invoice.created');
+      // Documents of other tests go on moving meanwhile: only this document's calls count. The
+      // calls run side by side, so they may arrive in any order.
+      const heard = await upload(unit.aggregate_id, 'heard.pdf');
+      const eventsOfHeard = () =>
+        receiver.received
+          .map((call) => JSON.parse(call.body) as { event: string; data: { aggregate_id: string } })
+          .filter((call) => call.data.aggregate_id === heard)
+          .map((call) => call.event);
+      await expect.poll(eventsOfHeard, { timeout: 30_000 }).toEqual(expect.arrayContaining(['invoice.created', 'invoice.waiting_review']));
 
       // A receiver that fails: the call and its automatic retry are recorded as failures.
       receiver.state.failing = true;
@@ -81,7 +87,7 @@ test.describe('webhooks', () => {
         .poll(async () => (await invocationsOf(webhookId)).some((invocation) => !invocation.successful && invocation.number_of_invocations >= 2), { timeout: 30_000 })
         .toBe(true);
 
-      await page.getByTestId('webhook-menu').click();
+      await page.getByRole('row', { name: receiver.url }).getByTestId('webhook-menu').click();
       await page.getByTestId('view-invocations').click();
       const dialog = page.getByTestId('webhook-invocations');
       await expect(dialog.getByTestId('invocations-url')).toHaveText(receiver.url);

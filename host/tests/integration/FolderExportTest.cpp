@@ -220,7 +220,9 @@ protected:
                       .arg(invoiceId));
         ASSERT_TRUE(waitUntil(
             [&] {
-                return host.eval("document.querySelector('[data-testid=\"fact-id\"]')?.textContent")
+                // The dialog keeps its content when closed: only a shown one is the one opened.
+                return host.eval("(e => e?.offsetParent ? e.textContent : '')"
+                                 "(document.querySelector('[data-testid=\"fact-id\"]'))")
                            .toString() == invoiceId;
             },
             20000))
@@ -272,6 +274,15 @@ TEST_F(FolderExport, WritesNewFilesIntoTheUnitsFolderAndTheSchedulerExportsOnIts
     ASSERT_TRUE(firstXml.open(QIODevice::ReadOnly));
     const QByteArray before = firstXml.readAll();
     host.eval("document.querySelector('[data-testid=\"close-invoice-dialog\"]')?.click(), true");
+    // Closing goes back to the list's address; only then may the next address be opened.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return host
+                .eval("location.pathname === '/history' && !document.querySelector("
+                      "'[data-testid=\"fact-id\"]')?.offsetParent")
+                .toBool();
+        },
+        10000));
     exportFromHistory(host, first);
     ASSERT_TRUE(waitUntil([&] { return filesIn(folder.path()).size() == 6; }, 20000))
         << filesIn(folder.path()).join(", ").toStdString();
