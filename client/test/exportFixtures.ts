@@ -9,6 +9,7 @@ import type { ProcessingFlow } from '../core/organisation/integration';
 import type { HostFolders } from '../desktop/hostFolders';
 import { submitInvoice } from '../invoices/invoiceService';
 import type { InvoicePage, ReceivedInvoice } from '../invoices/model/receivedInvoice';
+import { folderUnitRecord } from './folderUnit';
 import { textPdf } from './pdfFixture';
 
 /**
@@ -54,21 +55,7 @@ export const readable = (path: string) => fs.access(path, constants.R_OK);
 
 /** A business unit, made by the signed-in unit administrator, that exports into `folderPath`. */
 export async function createFolderUnit(flow: ProcessingFlow, folderPath: string, envelope = true): Promise<string> {
-  const unit = await serviceApi.post<{ aggregate_id: string }>('business-units', {
-    name: `Izvoz ${randomUUID().slice(0, 8)}`,
-    ident: '',
-    vat_id: null,
-    integration_type: 'ESLOG',
-    inbox_email: null,
-    read_inbox: false,
-    extract_line_items: false,
-    notification_configuration: null,
-    integration_configuration: {
-      import_configuration: null,
-      export_configuration: { name: 'FolderExportConfigurationDto', folder_path: folderPath, export_eslog_envelope: envelope },
-      processing_configuration: { name: 'ProcessingConfigurationDto', processing_flow: flow },
-    },
-  });
+  const unit = await serviceApi.post<{ aggregate_id: string }>('business-units', folderUnitRecord(`Izvoz ${randomUUID().slice(0, 8)}`, flow, folderPath, envelope));
   return unit.aggregate_id;
 }
 

@@ -1,11 +1,9 @@
-import { expect, test, type Browser, type Page } from '@playwright/test';
-import { callServiceAs, demoUser, openInEnglish, serviceOrigin, signInWithPassword } from '../support/demo';
+import { expect, test, type Page } from '@playwright/test';
+import { callServiceAs, either, serviceOrigin, signedInPage } from '../support/demo';
 import { textPdf } from '../../client/test/pdfFixture';
 
 // The demo tenant's documents all arrive today; the previous month holds only what this test
 // puts there, so its figures are exact.
-// The demo tenant works in Slovenian, and its language wins at start; texts are matched in both.
-const either = (sl: string, en: string) => new RegExp(`${sl}|${en}`);
 
 interface Unit {
   aggregate_id: string;
@@ -36,15 +34,6 @@ async function receive(unit: Unit, pages: number, at: string): Promise<void> {
   expect(moved.status).toBe(204);
 }
 
-async function signedIn(browser: Browser, name: string): Promise<Page> {
-  const page = await (await browser.newContext({ viewport: { width: 1400, height: 1000 } })).newPage();
-  const user = demoUser(name);
-  await openInEnglish(page, '/login');
-  await signInWithPassword(page, user.name, user.password);
-  await expect(page).toHaveURL(/\/dashboard$/, { timeout: 15_000 });
-  return page;
-}
-
 const chip = (page: Page, id: string) => page.getByTestId(id);
 
 test.describe('usage and trends', () => {
@@ -57,7 +46,7 @@ test.describe('usage and trends', () => {
     await receive(first!, 3, previousMonthDay(10));
     await receive(second!, 2, previousMonthDay(12));
 
-    const page = await signedIn(browser, 'tenant.admin');
+    const page = await signedInPage(browser, 'tenant.admin', { viewport: { width: 1400, height: 1000 } });
     await page.getByTestId('drawer-button').click();
     await page.getByTestId('drawer').getByText(either('Analitika', 'Analytics')).click();
     await expect(page).toHaveURL(/\/analytics$/);
@@ -83,7 +72,7 @@ test.describe('usage and trends', () => {
   });
 
   test('reversed dates stop the filter; a refused period keeps the figures shown', async ({ browser }) => {
-    const page = await signedIn(browser, 'tenant.admin');
+    const page = await signedInPage(browser, 'tenant.admin', { viewport: { width: 1400, height: 1000 } });
     await page.goto('/analytics');
     await expect(chip(page, 'total-documents')).toBeVisible();
     const shown = await chip(page, 'total-documents').textContent();
@@ -110,7 +99,7 @@ test.describe('usage and trends', () => {
   });
 
   test('a business-unit user cannot open the page', async ({ browser }) => {
-    const page = await signedIn(browser, 'bu.user');
+    const page = await signedInPage(browser, 'bu.user', { viewport: { width: 1400, height: 1000 } });
     await page.goto('/analytics');
     await expect(page).not.toHaveURL(/\/analytics$/);
     await expect(page.getByTestId('analytics-page')).toHaveCount(0);

@@ -1,18 +1,7 @@
-import { expect, test, type Browser, type Page } from '@playwright/test';
-import { demoUser, expectSignedInAs, openInEnglish, signInWithPassword } from '../support/demo';
+import { expect, test, type Page } from '@playwright/test';
+import { either, signedInPage } from '../support/demo';
 import { confirmAsExtracted, createFolderUnit, statusOf, submittedInvoices, type InvoiceRecord } from '../support/invoices';
 
-// The demo tenant works in Slovenian, and its language wins at start; texts are matched in both.
-const either = (sl: string, en: string) => new RegExp(`${sl}|${en}`);
-
-async function signedIn(browser: Browser, name: string): Promise<Page> {
-  const page = await (await browser.newContext({ viewport: { width: 1400, height: 900 } })).newPage();
-  const user = demoUser(name);
-  await openInEnglish(page, '/login');
-  await signInWithPassword(page, user.name, user.password);
-  await expectSignedInAs(page, user.email);
-  return page;
-}
 
 const rows = (page: Page) => page.locator('[data-testid="history-table"] tbody tr');
 const rowOf = (page: Page, invoiceId: string) => rows(page).filter({ has: page.getByTestId(`history-row-${invoiceId}`) });
@@ -36,7 +25,7 @@ test.describe('the History page', () => {
   });
 
   test('filters by business unit, pages, searches and validates the dates', async ({ browser }) => {
-    const page = await signedIn(browser, 'tenant.admin');
+    const page = await signedInPage(browser, 'tenant.admin');
     await page.goto('/history');
     await expect(page.getByTestId('history')).toBeVisible();
     await filterByUnit(page, unit.name);
@@ -74,7 +63,7 @@ test.describe('the History page', () => {
   });
 
   test('opens an invoice from its row and from its address, with its data and events', async ({ browser }) => {
-    const page = await signedIn(browser, 'tenant.admin');
+    const page = await signedInPage(browser, 'tenant.admin');
     const invoice = invoices[3];
     await page.goto(`/history/${invoice.aggregate_id}`);
     const dialog = page.getByTestId('invoice-dialog');
@@ -106,7 +95,7 @@ test.describe('the History page', () => {
   });
 
   test('offers each action to the roles allowed to use it', async ({ browser }) => {
-    const reader = await signedIn(browser, 'bu.readonly');
+    const reader = await signedInPage(browser, 'bu.readonly');
     await reader.goto('/history');
     await expect(rows(reader).first()).toBeVisible();
     await rows(reader).first().getByTestId('invoice-actions').click();
@@ -121,7 +110,7 @@ test.describe('the History page', () => {
     await expect(reader.getByText('Event ID', { exact: false }).or(reader.getByText('ID dogodka', { exact: false })).first()).toBeVisible();
     await expect(reader.getByTestId('event-json')).toHaveCount(0);
 
-    const clerk = await signedIn(browser, 'bu.user');
+    const clerk = await signedInPage(browser, 'bu.user');
     await clerk.goto('/history');
     await expect(rows(clerk).first()).toBeVisible();
     // A document of the demo unit, confirmed as a clerk would in the review.

@@ -1,11 +1,9 @@
-import { expect, test, type Browser, type Page, type Request } from '@playwright/test';
+import { expect, test, type Page, type Request } from '@playwright/test';
 import { textPdf } from '../../client/test/pdfFixture';
-import { callServiceAs, demoUser, openInEnglish, signInWithPassword } from '../support/demo';
+import { callServiceAs, either, signedInPage } from '../support/demo';
 import type { ConfirmRequest } from '../../client/invoices/model/reviewModel';
 import type { FieldValue, ReceivedInvoice, TextBlock } from '../../client/invoices/model/receivedInvoice';
 
-// The demo tenant works in Slovenian, and its language wins at start; messages are matched in both.
-const either = (sl: string, en: string) => new RegExp(`${sl}|${en}`);
 const admin = 'tenant.admin';
 const run = Date.now().toString(36);
 
@@ -71,15 +69,6 @@ async function invoiceRecord(id: string): Promise<ReceivedInvoice> {
   return (await (await callServiceAs(admin, 'GET', `received-invoices/${id}?put_in_review=false`)).json()) as ReceivedInvoice;
 }
 
-async function signedIn(browser: Browser): Promise<Page> {
-  const page = await (await browser.newContext({ viewport: { width: 1600, height: 1000 } })).newPage();
-  const user = demoUser(admin);
-  await openInEnglish(page, '/login');
-  await signInWithPassword(page, user.name, user.password);
-  await expect(page).toHaveURL(/\/dashboard$/, { timeout: 15_000 });
-  return page;
-}
-
 async function openDocument(page: Page, id: string): Promise<void> {
   await page.goto(`/dashboard/${id}`);
   await expect(page.getByTestId('pdf-viewer-area').locator('canvas')).toHaveCount(1, { timeout: 15_000 });
@@ -122,7 +111,7 @@ test.describe('reviewing and confirming a document', () => {
 
   test('a click on the page fills the focused amount, VAT rows set the totals, and the confirmed document leaves the list', async ({ browser }) => {
     const record = await submitted(eslogUnit, `vat-${run}.pdf`, invoiceLines(`V-${run}`));
-    const page = await signedIn(browser);
+    const page = await signedInPage(browser, admin, { viewport: { width: 1600, height: 1000 } });
     const sent = confirmRequests(page);
     await openDocument(page, record.aggregate_id);
 
@@ -183,7 +172,7 @@ test.describe('reviewing and confirming a document', () => {
     const number = `D-${run}-1`;
     const first = await submitted(genericUnit, `prvi-${run}.pdf`, invoiceLines(number));
     const second = await submitted(genericUnit, `drugi-${run}.pdf`, invoiceLines(number));
-    const page = await signedIn(browser);
+    const page = await signedInPage(browser, admin, { viewport: { width: 1600, height: 1000 } });
     const sent = confirmRequests(page);
 
     const confirmWithDates = async () => {
@@ -221,7 +210,7 @@ test.describe('reviewing and confirming a document', () => {
 
   test('rejecting takes the document off the list at once', async ({ browser }) => {
     const record = await submitted(genericUnit, `zavrni-${run}.pdf`, invoiceLines(`Z-${run}`));
-    const page = await signedIn(browser);
+    const page = await signedInPage(browser, admin, { viewport: { width: 1600, height: 1000 } });
     await openDocument(page, record.aggregate_id);
     await page.getByTestId('reject-invoice').click();
     await expect(page.getByText(either('Račun je bil zavrnjen', 'Invoice was rejected'))).toBeVisible();
@@ -233,7 +222,7 @@ test.describe('reviewing and confirming a document', () => {
   test('two documents merged into one preview, confirmed with the second one attached', async ({ browser }) => {
     const main = await submitted(genericUnit, `glavni-${run}.pdf`, invoiceLines(`M-${run}`));
     const attachment = await submitted(genericUnit, `priloga-${run}.pdf`, ['Priloga k racunu', 'Specifikacija storitev']);
-    const page = await signedIn(browser);
+    const page = await signedInPage(browser, admin, { viewport: { width: 1600, height: 1000 } });
     const sent = confirmRequests(page);
     await openDocument(page, main.aggregate_id);
     await expect(page.getByTestId('pdf-viewer-page-count')).toHaveText('/ 1');
@@ -264,7 +253,7 @@ test.describe('reviewing and confirming a document', () => {
   test('a broken document in the merge keeps the dialog open with the merge error', async ({ browser }) => {
     const main = await submitted(genericUnit, `celota-${run}.pdf`, invoiceLines(`B-${run}`));
     const other = await submitted(genericUnit, `druga-${run}.pdf`, ['Druga stran']);
-    const page = await signedIn(browser);
+    const page = await signedInPage(browser, admin, { viewport: { width: 1600, height: 1000 } });
     await openDocument(page, main.aggregate_id);
     // The service stores only sound files, so the broken one is what the network hands back.
     // Each reading of the record signs its file address anew, so the file is matched by its path.
@@ -285,7 +274,7 @@ test.describe('Minimax suppliers in the review', () => {
     const units = (await (await callServiceAs(admin, 'GET', 'business-units')).json()) as { results: (Unit & { integration_type: string })[] };
     const minimax = units.results.find((unit) => unit.integration_type === 'MINIMAX')!;
     const known = await submitted(minimax, `minimax-${run}.pdf`, invoiceLines(`X-${run}`));
-    const page = await signedIn(browser);
+    const page = await signedInPage(browser, admin, { viewport: { width: 1600, height: 1000 } });
     const sent = confirmRequests(page);
     await openDocument(page, known.aggregate_id);
     const picker = page.getByTestId('minimax-supplier-input');

@@ -1,19 +1,8 @@
-import { expect, test, type Browser, type Page } from '@playwright/test';
-import { demoUser, expectSignedInAs, openInEnglish, signInWithPassword } from '../support/demo';
+import { expect, test, type Page } from '@playwright/test';
+import { either, signedInPage } from '../support/demo';
 import { jpegScan, textPdfDocument, threePageTiff, type TestDocument } from '../support/documents';
 
 const unitName = 'Demo – e-SLOG v mapo';
-// The demo tenant works in Slovenian, and its language wins at start; messages are matched in both.
-const either = (sl: string, en: string) => new RegExp(`${sl}|${en}`);
-
-async function signedIn(browser: Browser, name: string): Promise<Page> {
-  const page = await (await browser.newContext({ viewport: { width: 1400, height: 900 } })).newPage();
-  const user = demoUser(name);
-  await openInEnglish(page, '/login');
-  await signInWithPassword(page, user.name, user.password);
-  await expectSignedInAs(page, user.email);
-  return page;
-}
 
 async function chooseUnit(page: Page): Promise<void> {
   await page.getByTestId('business-unit-select').click();
@@ -52,7 +41,7 @@ test.describe('the invoice workspace', () => {
   test('takes a dropped text PDF, JPEG scan and 3-page TIFF and lists each once it is extracted', async ({ browser }) => {
     const run = Date.now().toString(36);
     const documents = [textPdfDocument(`racun-${run}.pdf`, `${run}-1`), jpegScan(`sken-${run}.jpg`, `${run}-2`), threePageTiff(`sken-${run}.tif`, `${run}-3`)];
-    const clerk = await signedIn(browser, 'bu.user');
+    const clerk = await signedInPage(browser, 'bu.user');
     await chooseUnit(clerk);
     await dropOnWindow(clerk, documents);
     await expect(clerk.getByTestId('drop-overlay')).toBeHidden();
@@ -64,7 +53,7 @@ test.describe('the invoice workspace', () => {
   });
 
   test('keeps a second reviewer off a held document, lets a read-only user read it, and gives the lock back', async ({ browser }) => {
-    const clerk = await signedIn(browser, 'bu.user');
+    const clerk = await signedInPage(browser, 'bu.user');
     await expect(clerk.getByTestId('select-invoice')).toBeVisible();
     await chooseUnit(clerk);
     const items = clerk.locator('[data-list-item]');
@@ -80,13 +69,13 @@ test.describe('the invoice workspace', () => {
     await expect(items.filter({ hasText: firstName })).toHaveCount(0);
     await clerk.screenshot({ path: 'test-results/workspace-open.png' });
 
-    const second = await signedIn(browser, 'bu.admin');
+    const second = await signedInPage(browser, 'bu.admin');
     await second.goto(address);
     await expect(second.getByText(either('Račun je že v pregledu!', 'Invoice is already in review!'))).toBeVisible();
     await expect(second).toHaveURL(/\/dashboard$/);
     await expect(second.getByTestId('invoice-review')).toHaveCount(0);
 
-    const reader = await signedIn(browser, 'bu.readonly');
+    const reader = await signedInPage(browser, 'bu.readonly');
     await reader.goto(address);
     await expect(reader.getByTestId('pdf-viewer-title')).toHaveText(firstName);
     await expect(reader).toHaveURL(new RegExp(`${address}$`));
@@ -103,7 +92,7 @@ test.describe('the invoice workspace', () => {
   });
 
   test('names refused files in their messages and sends nothing', async ({ browser }) => {
-    const clerk = await signedIn(browser, 'bu.user');
+    const clerk = await signedInPage(browser, 'bu.user');
     await chooseUnit(clerk);
     const oversized = { name: 'prevelik.pdf', mimeType: 'application/pdf', buffer: Buffer.alloc(35 * 1024 * 1024 + 1, 0x20) };
     const wordFile = { name: 'dopis.docx', mimeType: 'application/octet-stream', buffer: Buffer.from('PK') };
@@ -114,7 +103,7 @@ test.describe('the invoice workspace', () => {
   });
 
   test('an address of a document that does not exist goes back to the workspace with its message', async ({ browser }) => {
-    const clerk = await signedIn(browser, 'bu.user');
+    const clerk = await signedInPage(browser, 'bu.user');
     await clerk.goto('/dashboard/00000000-0000-4000-8000-000000000000');
     await expect(clerk.getByText(either('Račun ne obstaja.', 'Invoice does not exist.'))).toBeVisible();
     await expect(clerk).toHaveURL(/\/dashboard$/);

@@ -2,11 +2,9 @@ import { readFile } from 'node:fs/promises';
 import { expect, test, type Browser, type Page } from '@playwright/test';
 import { unzipSync } from 'fflate';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
-import { callServiceAs, demoUser, expectSignedInAs, openInEnglish, signInWithPassword } from '../support/demo';
+import { callServiceAs, either, signedInPage } from '../support/demo';
 
 const unitName = 'Demo – e-SLOG v mapo';
-// The demo tenant works in Slovenian, and its language wins at start; messages are matched in both.
-const either = (sl: string, en: string) => new RegExp(`${sl}|${en}`);
 
 /** A letter of `pageCount` pages, page n saying its number and (300 + n) points wide, so a cut-out tells its pages. */
 async function scannedMail(pageCount: number): Promise<Buffer> {
@@ -25,11 +23,7 @@ async function pagesOf(bytes: Uint8Array): Promise<number[]> {
 }
 
 async function signedIn(browser: Browser, name: string): Promise<Page> {
-  const page = await (await browser.newContext({ viewport: { width: 1400, height: 900 }, acceptDownloads: true })).newPage();
-  const user = demoUser(name);
-  await openInEnglish(page, '/login');
-  await signInWithPassword(page, user.name, user.password);
-  await expectSignedInAs(page, user.email);
+  const page = await signedInPage(browser, name, { acceptDownloads: true });
   await page.goto('/document-splitting');
   await expect(page.getByTestId('file-uploader')).toBeVisible();
   return page;

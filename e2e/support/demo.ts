@@ -1,5 +1,5 @@
 import { readFileSync } from 'node:fs';
-import { expect, type Page } from '@playwright/test';
+import { expect, type Browser, type BrowserContextOptions, type Page } from '@playwright/test';
 import { serviceOrigin } from './localSettings';
 
 export { serviceOrigin };
@@ -53,6 +53,20 @@ export async function openInEnglish(page: Page, path: string): Promise<void> {
   await page.goto(path);
   await page.evaluate(() => localStorage.setItem('locale', 'en'));
   await page.reload();
+}
+
+/** A text in either language: the demo tenant works in Slovenian, and its language wins at start. */
+export const either = (sl: string, en: string) => new RegExp(`${sl}|${en}`);
+
+/** A page of its own browser context, signed in as demo user `name` and on the dashboard. */
+export async function signedInPage(browser: Browser, name: string, options: BrowserContextOptions = {}): Promise<Page> {
+  const page = await (await browser.newContext({ viewport: { width: 1400, height: 900 }, ...options })).newPage();
+  const user = demoUser(name);
+  await openInEnglish(page, '/login');
+  await signInWithPassword(page, user.name, user.password);
+  await expect(page).toHaveURL(/\/dashboard$/, { timeout: 15_000 });
+  await expect(page.getByTestId('dashboard')).toBeVisible();
+  return page;
 }
 
 export async function signInWithPassword(page: Page, username: string, password: string): Promise<void> {

@@ -1,6 +1,7 @@
 import { randomUUID } from 'node:crypto';
 import { expect } from '@playwright/test';
 import { callServiceAs } from './demo';
+import { folderUnitRecord } from '../../client/test/folderUnit';
 import { textPdfDocument } from './documents';
 
 export interface InvoiceRecord {
@@ -21,21 +22,7 @@ async function json<T>(answer: Promise<Response>): Promise<T> {
 export async function createFolderUnit(user: string, flow: 'DIRECT_EXPORT' | 'REVIEW_REQUIRED', folderPath: string): Promise<{ id: string; name: string }> {
   const name = `Izvoz ${randomUUID().slice(0, 8)}`;
   const unit = await json<{ aggregate_id: string }>(
-    callServiceAs(user, 'POST', 'business-units', {
-      name,
-      ident: '',
-      vat_id: null,
-      integration_type: 'ESLOG',
-      inbox_email: null,
-      read_inbox: false,
-      extract_line_items: false,
-      notification_configuration: null,
-      integration_configuration: {
-        import_configuration: null,
-        export_configuration: { name: 'FolderExportConfigurationDto', folder_path: folderPath, export_eslog_envelope: true },
-        processing_configuration: { name: 'ProcessingConfigurationDto', processing_flow: flow },
-      },
-    }),
+    callServiceAs(user, 'POST', 'business-units', folderUnitRecord(name, flow, folderPath)),
   );
   return { id: unit.aggregate_id, name };
 }
