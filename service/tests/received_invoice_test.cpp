@@ -628,6 +628,35 @@ TEST_F(ReceivedInvoiceTest, StatusActionsFollowTheirRules) {
     EXPECT_EQ(post("reexport", "bu.user"), 409);
 }
 
+TEST_F(ReceivedInvoiceTest, AFileTheEngineCannotReadFailsVisiblyAndCanBeTriedAgain) {
+    // An e-SLOG by its root element, so the submission takes it, but without a single field.
+    const std::string hollow =
+        R"(<?xml version="1.0"?><Invoice xmlns="urn:eslog:2.00"><M_INVOIC/></Invoice>)";
+    const auto answer = submit("bu.user", units["eslog"], hollow, "hollow.xml");
+    ASSERT_EQ(answer.status, 201) << answer.text;
+    const std::string id = answer.body["aggregate_id"];
+    settle();
+
+    const json failed = record(id);
+    EXPECT_EQ(failed["status"], "EXTRACTION_FAILED");
+    EXPECT_EQ(failed["extraction_failed"], true);
+    const auto failures = [&] {
+        const auto names = event_names(id);
+        return std::count(names.begin(), names.end(), "ReceivedInvoiceExtractionFailed");
+    };
+    EXPECT_EQ(failures(), 1);
+
+    const auto retry = [&](const std::string& user) {
+        return server->api("POST", "received-invoices/" + id + "/retry-extraction", tokens[user])
+            .status;
+    };
+    EXPECT_EQ(retry("bu.user"), 403);
+    EXPECT_EQ(retry("bu.admin"), 204);
+    settle();
+    EXPECT_EQ(record(id)["status"], "EXTRACTION_FAILED");
+    EXPECT_EQ(failures(), 2);
+}
+
 TEST_F(ReceivedInvoiceTest, NoReadOrWriteCrossesATenantOrAUnit) {
     const std::string id = waiting("Private");
     const struct {
