@@ -8,6 +8,7 @@
 #include "pdf_reader.h"
 #include "splitter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -66,6 +67,35 @@ void add_text_blocks(const PageLines& page, ExtractionResult& r) {
         }
 }
 
+// Boxes found on a straightened scan, turned back into the page as stored: the middle turns
+// about the page's middle, the size stays.
+void turn_boxes_back(const std::vector<PageLines>& pages, ExtractionResult& r) {
+    const auto turn = [&](Box& box) {
+        const auto page = std::find_if(pages.begin(), pages.end(),
+                                       [&](const PageLines& p) { return p.index == box.page; });
+        if (!box.located() || page == pages.end() || page->skew_degrees == 0)
+            return;
+        // A positive skew was straightened clockwise (y downward); back is the other way.
+        const double rad = -page->skew_degrees * M_PI / 180.0;
+        const double cx = page->width / 2.0, cy = page->height / 2.0;
+        const double dx = box.x + box.width / 2.0 - cx, dy = box.y + box.height / 2.0 - cy;
+        box.x = static_cast<int>(
+            std::lround(cx + dx * std::cos(rad) - dy * std::sin(rad) - box.width / 2.0));
+        box.y = static_cast<int>(
+            std::lround(cy + dx * std::sin(rad) + dy * std::cos(rad) - box.height / 2.0));
+    };
+    for (auto& field : r.fields)
+        for (auto& value : field.values)
+            turn(value.box);
+    for (auto& row : r.vat_rows)
+        turn(row.box);
+    for (auto& item : r.line_items)
+        for (auto& cell : item.cells)
+            turn(cell.value.box);
+    for (auto& block : r.text_blocks)
+        turn(block.box);
+}
+
 ExtractionResult from_pages(const std::vector<PageLines>& pages, bool ocr) {
     ExtractionResult r;
     r.recognition_type = ocr ? "ocr" : "text";
@@ -74,6 +104,7 @@ ExtractionResult from_pages(const std::vector<PageLines>& pages, bool ocr) {
     for (const auto& p : pages)
         add_text_blocks(p, r);
     find_fields(pages, r);
+    turn_boxes_back(pages, r);
     return r;
 }
 
@@ -214,6 +245,7 @@ Outcome<ExtractionResult> extract(std::string_view bytes, std::string_view file_
                 for (const auto& p : pages.value->pages)
                     add_text_blocks(p, *r);
                 locate_values(pages.value->pages, *r);
+                turn_boxes_back(pages.value->pages, *r);
                 return Result::ok(std::move(*r));
             }
         }

@@ -67,22 +67,24 @@ Ocr::~Ocr() {
 
 Page Ocr::read(Pix* image, double scale) {
     PixPtr page = grey(image);
-    remove_rules(page.get());
     const int w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
 
-    // Straighten a skew of a few degrees; words found in the straightened image are turned
-    // back about the centre into the image's own space.
+    // Straighten a skew of a few degrees: lines, columns and ruled lines then run as printed.
+    // The straightened page keeps the size and middle of the page as given (the corners it
+    // turns out of are margins), so its boxes turn back about that same middle.
     l_float32 angle = 0, conf = 0;
     PixPtr straight;
     PixPtr binary(pixConvertTo1(page.get(), 160));
     if (binary && pixFindSkew(binary.get(), &angle, &conf) == 0 && conf > 2.5f &&
         std::fabs(angle) > 0.1f && std::fabs(angle) < 5.0f) {
         straight.reset(pixRotate(page.get(), static_cast<l_float32>(angle * M_PI / 180.0),
-                                 L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, w, h));
+                                 L_ROTATE_AREA_MAP, L_BRING_IN_WHITE, 0, 0));
     } else {
         angle = 0;
     }
     Pix* input = straight ? straight.get() : page.get();
+    // Only once straight do the rules run along the rows and columns they are looked for in.
+    remove_rules(input);
 
     api_->SetImage(input);
     api_->SetSourceResolution(static_cast<int>(std::lround(300 / scale)));
@@ -92,8 +94,7 @@ Page Ocr::read(Pix* image, double scale) {
     if (api_->Recognize(nullptr) != 0)
         return out;
 
-    const double rad = -angle * M_PI / 180.0;
-    const double cx = w / 2.0, cy = h / 2.0;
+    out.skew_degrees = angle;
     std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
     if (!it)
         return out;
@@ -107,20 +108,11 @@ Page Ocr::read(Pix* image, double scale) {
         // Specks and the remains of ruled lines are not words.
         if (y1 - y0 < 12 || x1 - x0 < 4)
             continue;
-        double mx = (x0 + x1) / 2.0, my = (y0 + y1) / 2.0;
-        const int row_y = static_cast<int>(std::lround(my * scale));
-        if (angle != 0) {
-            // pixRotate turns clockwise for a positive angle with y downward.
-            const double dx = mx - cx, dy = my - cy;
-            mx = cx + dx * std::cos(rad) - dy * std::sin(rad);
-            my = cy + dx * std::sin(rad) + dy * std::cos(rad);
-        }
-        const double bw = (x1 - x0) * scale, bh = (y1 - y0) * scale;
-        out.words.push_back(
-            Word{mend(text.get()), static_cast<int>(std::lround(mx * scale - bw / 2)),
-                 static_cast<int>(std::lround(my * scale - bh / 2)),
-                 static_cast<int>(std::lround(bw)), static_cast<int>(std::lround(bh)),
-                 it->Confidence(tesseract::RIL_WORD) / 100.0f, row_y});
+        out.words.push_back(Word{mend(text.get()), static_cast<int>(std::lround(x0 * scale)),
+                                 static_cast<int>(std::lround(y0 * scale)),
+                                 static_cast<int>(std::lround((x1 - x0) * scale)),
+                                 static_cast<int>(std::lround((y1 - y0) * scale)),
+                                 it->Confidence(tesseract::RIL_WORD) / 100.0f});
     } while (it->Next(tesseract::RIL_WORD));
     api_->Clear();
     return out;

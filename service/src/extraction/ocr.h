@@ -21,7 +21,8 @@ public:
     Ocr& operator=(const Ocr&) = delete;
 
     // Reads a page image. Words come back in the pixel space of the image as given, scaled by
-    // `scale` (300 / the image's resolution), after straightening a small skew for reading.
+    // `scale` (300 / the image's resolution); a small skew is straightened for reading, and the
+    // words stand in the straightened page (see Page::skew_degrees).
     Page read(Pix* image, double scale);
 
 private:

@@ -12,16 +12,17 @@ struct Word {
     std::string text;
     int x = 0, y = 0, width = 0, height = 0;
     float confidence = 1; // OCR's confidence 0..1; 1 for a text layer
-    // The middle of the word's line once a skewed scan is straightened; lines are grouped by
-    // it. -1: the box's own middle.
-    int row_y = -1;
 
-    int middle() const { return row_y >= 0 ? row_y : y + height / 2; }
+    int middle() const { return y + height / 2; }
 };
 
 struct Page {
     int width = 0, height = 0; // 300-dpi pixels
     std::vector<Word> words;
+    // A skewed scan is read straightened: its words, lines and columns stand as printed. The
+    // boxes handed out are turned back by this many degrees about the page's middle, into the
+    // page as stored.
+    double skew_degrees = 0;
 };
 
 // Words of a line that stand close together: a label, a value, or both when written
@@ -43,6 +44,7 @@ struct PageLines {
     int index = 0; // 0-based
     int width = 0, height = 0;
     std::vector<Line> lines; // top to bottom
+    double skew_degrees = 0; // see Page
 };
 
 } // namespace korvel::extraction

@@ -126,6 +126,43 @@ TEST(Accuracy, ScansAt300DpiMeetTheBar) {
     EXPECT_LE(share(h.wrong, h.total()), 3.0);
 }
 
+// Where a value stands on a skewed scan: its box is where the text is on the image as stored,
+// not on the straightened page the engine read.
+TEST(Accuracy, BoxesOnASkewedScanStandOnItsText) {
+    const auto sample = corpus::make_sample(kSeed + 1, 4);
+    auto printed = extract(sample.pdf, sample.name + ".pdf");
+    ASSERT_TRUE(printed) << printed.failure->reason;
+    const auto middle = [](const std::string& image) {
+        PixPtr pix(pixReadMem(reinterpret_cast<const l_uint8*>(image.data()), image.size()));
+        return std::pair(pixGetWidth(pix.get()) / 2.0, pixGetHeight(pix.get()) / 2.0);
+    };
+    const auto [cx, cy] = middle(corpus::scan(sample.pdf, {}));
+    for (double degrees : {-2.0, 0.0, 2.0}) {
+        corpus::ScanOptions o;
+        o.angle_degrees = degrees;
+        const std::string image = corpus::scan(sample.pdf, o);
+        auto scanned = extract(image, sample.name + ".jpg");
+        ASSERT_TRUE(scanned) << scanned.failure->reason;
+        // The scan turns the page about its middle into a canvas just large enough for it.
+        const auto [ncx, ncy] = middle(image);
+        const double rad = degrees * M_PI / 180.0;
+        for (auto key : {FieldKey::TotalAmount, FieldKey::InvoiceDate, FieldKey::PaymentDueDate}) {
+            const auto& truth = printed.value->field(key).values;
+            const auto& found = scanned.value->field(key).values;
+            if (truth.empty() || found.empty() || !found[0].box.located())
+                continue;
+            const Box& t = truth[0].box;
+            const double dx = t.x + t.width / 2.0 - cx, dy = t.y + t.height / 2.0 - cy;
+            const double want_x = ncx + dx * std::cos(rad) - dy * std::sin(rad);
+            const double want_y = ncy + dx * std::sin(rad) + dy * std::cos(rad);
+            const Box& b = found[0].box;
+            EXPECT_NEAR(b.x + b.width / 2.0, want_x, 15) << degrees << "° " << field_info(key).name;
+            EXPECT_NEAR(b.y + b.height / 2.0, want_y, 15)
+                << degrees << "° " << field_info(key).name;
+        }
+    }
+}
+
 } // namespace
 } // namespace korvel
 
