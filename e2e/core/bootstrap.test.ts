@@ -1,5 +1,6 @@
 import { expect, test } from '@playwright/test';
 import { readStoredLogs, watchForPageErrors } from './pageWatch';
+import { chooseOption } from '../support/demo';
 
 const bootstrapOrder = ['createApp', 'crashReporting', 'globalErrorHandler', 'globalComponents', 'uiPlugins', 'initService', 'router', 'mounted'];
 
@@ -29,8 +30,7 @@ test.describe('client start-up', () => {
     await expect(page.getByTestId('sign-in')).toHaveText(/Prijava/);
     expect(await page.evaluate(() => localStorage.getItem('locale'))).toBe('sl');
 
-    await page.getByTestId('language-select').click();
-    await page.getByRole('option', { name: 'English' }).click();
+    await chooseOption(page, page.getByTestId('language-select'), 'English');
     await expect(page.getByTestId('sign-in')).toHaveText(/Login/);
     expect(await page.evaluate(() => localStorage.getItem('locale'))).toBe('en');
 

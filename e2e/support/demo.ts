@@ -1,5 +1,5 @@
 import { readFileSync } from 'node:fs';
-import { expect, type Browser, type BrowserContextOptions, type Page } from '@playwright/test';
+import { expect, type Browser, type BrowserContextOptions, type Locator, type Page } from '@playwright/test';
 import { serviceOrigin } from './localSettings';
 
 export { serviceOrigin };
@@ -57,6 +57,19 @@ export async function openInEnglish(page: Page, path: string): Promise<void> {
 
 /** A text in either language: the demo tenant works in Slovenian, and its language wins at start. */
 export const either = (sl: string, en: string) => new RegExp(`${sl}|${en}`);
+
+/**
+ * Picks an entry of a select. On a loaded machine a click on an entry of a list that is still
+ * opening is now and then lost; the pick is made again until the select shows it.
+ */
+export async function chooseOption(page: Page, select: Locator, name: string): Promise<void> {
+  await expect(async () => {
+    const list = page.getByRole('listbox');
+    if (!(await list.isVisible())) await select.click();
+    await list.getByRole('option', { name, exact: true }).click({ timeout: 2_000 });
+    await expect(select).toContainText(name, { timeout: 1_000 });
+  }).toPass({ timeout: 15_000 });
+}
 
 /** A page of its own browser context, signed in as demo user `name` and on the dashboard. */
 export async function signedInPage(browser: Browser, name: string, options: BrowserContextOptions = {}): Promise<Page> {

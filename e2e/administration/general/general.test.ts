@@ -1,5 +1,5 @@
 import { expect, test } from '@playwright/test';
-import { callServiceAs } from '../../support/demo';
+import { callServiceAs, chooseOption } from '../../support/demo';
 import { expectSnackbar, setDeveloperMode, signInAsTenantAdmin } from '../administration';
 
 test.describe('general settings', () => {
@@ -22,8 +22,7 @@ test.describe('general settings', () => {
     await expect(tabs).toHaveCount(2);
     await expect(settings.getByTestId('developer-mode').locator('input')).toBeChecked();
 
-    await settings.getByTestId('tenant-language').click();
-    await page.getByRole('listbox').getByRole('option', { name: 'English' }).click();
+    await chooseOption(page, settings.getByTestId('tenant-language'), 'English');
     await expectSnackbar(page, 'Organization language was successfully saved.');
     await expect(page.getByText('System diagnostics')).toBeVisible();
 
