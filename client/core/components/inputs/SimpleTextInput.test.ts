@@ -44,3 +44,14 @@ describe('when a free-text field checks its rules', () => {
     expect(wrapper.find('.v-messages').text()).toBe(invalid);
   });
 });
+
+describe('a parent listening to a free-text field', () => {
+  it('hears each typed change once, as the field holds it', async () => {
+    const heard: unknown[] = [];
+    const wrapper = mountWithPlugins(SimpleTextInput, { props: { name: 'email', 'onUpdate:modelValue': (value: unknown) => heard.push(value) } });
+    await wrapper.find('input').setValue('ana');
+    await wrapper.find('input').setValue('ana@demo.si');
+    await flushPromises();
+    expect(heard).toEqual(['ana', 'ana@demo.si']);
+  });
+});
