@@ -640,6 +640,11 @@ TEST_F(ReceivedInvoiceTest, AFileTheEngineCannotReadFailsVisiblyAndCanBeTriedAga
     const json failed = record(id);
     EXPECT_EQ(failed["status"], "EXTRACTION_FAILED");
     EXPECT_EQ(failed["extraction_failed"], true);
+    // The file stays one to look at: a page with what the XML says.
+    ASSERT_TRUE(failed["file"].is_string());
+    const auto page = fetch(failed["file"]);
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(pdf_pages(page.text), 1);
     const auto failures = [&] {
         const auto names = event_names(id);
         return std::count(names.begin(), names.end(), "ReceivedInvoiceExtractionFailed");

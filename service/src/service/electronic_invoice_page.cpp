@@ -1,6 +1,7 @@
 #include "service/electronic_invoice_page.h"
 
 #include "documents/invoice_sheet.h"
+#include "documents/xml_lines.h"
 
 #include <array>
 #include <string_view>
@@ -77,6 +78,17 @@ std::string electronic_invoice_page(const json& received_details) {
     for (const auto& [name, label] : kTotalLabels)
         if (auto amount = value_in(fields, name); !amount.empty())
             sheet.totals.emplace_back(label, currency.empty() ? amount : amount + " " + currency);
+    return documents::invoice_sheet_pdf(sheet);
+}
+
+std::string unread_electronic_invoice_page(std::string_view xml, const std::string& file_name) {
+    documents::InvoiceSheet sheet;
+    sheet.title = "e-SLOG: " + file_name;
+    sheet.details.emplace_back("Stanje / State",
+                               "Podatkov ni bilo mogoče prebrati / The data could not be read");
+    sheet.item_columns.emplace_back("XML");
+    for (auto& line : documents::readable_xml_lines(xml))
+        sheet.items.push_back({std::move(line)});
     return documents::invoice_sheet_pdf(sheet);
 }
 

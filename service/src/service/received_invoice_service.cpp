@@ -412,9 +412,11 @@ struct ReceivedInvoiceService::Road {
         std::string bytes;
         std::string converted; // the PDF made from an image
         std::string_view pdf;  // the viewable PDF: the original or `converted`
+        std::optional<documents::FileKind> kind;
         try {
             bytes = files.get(invoice->original_key);
             const auto type = documents::identify_file(bytes);
+            kind = type.kind;
             if (documents::is_image(type.kind)) {
                 converted = documents::image_to_pdf(bytes, type.kind);
                 invoice->file_key = files.put(converted);
@@ -441,6 +443,16 @@ struct ReceivedInvoiceService::Road {
             }
         } catch (const std::exception& e) {
             failure = e.what();
+        }
+        if (!failure.empty() && kind == documents::FileKind::EslogXml && !invoice->file_key) {
+            // Nothing was read from it, yet the document stays one to look at and try again.
+            try {
+                invoice->file_key =
+                    files.put(unread_electronic_invoice_page(bytes, invoice->original_file_name));
+            } catch (const std::exception& e) {
+                log::warn("The page of an unread electronic invoice failed",
+                          {{"invoice_id", id}, {"error", e.what()}});
+            }
         }
 
         std::vector<std::string> deliveries;
