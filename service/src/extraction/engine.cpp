@@ -67,22 +67,41 @@ void add_text_blocks(const PageLines& page, ExtractionResult& r) {
         }
 }
 
-// Boxes found on a straightened scan, turned back into the page as stored: the middle turns
-// about the page's middle, the size stays.
+// Boxes found on an upright, straightened scan, turned back into the page as stored: first the
+// skew about the page's middle (the size stays), then the quarter turns.
 void turn_boxes_back(const std::vector<PageLines>& pages, ExtractionResult& r) {
     const auto turn = [&](Box& box) {
         const auto page = std::find_if(pages.begin(), pages.end(),
                                        [&](const PageLines& p) { return p.index == box.page; });
-        if (!box.located() || page == pages.end() || page->skew_degrees == 0)
+        if (!box.located() || page == pages.end())
             return;
-        // A positive skew was straightened clockwise (y downward); back is the other way.
-        const double rad = -page->skew_degrees * M_PI / 180.0;
-        const double cx = page->width / 2.0, cy = page->height / 2.0;
-        const double dx = box.x + box.width / 2.0 - cx, dy = box.y + box.height / 2.0 - cy;
-        box.x = static_cast<int>(
-            std::lround(cx + dx * std::cos(rad) - dy * std::sin(rad) - box.width / 2.0));
-        box.y = static_cast<int>(
-            std::lround(cy + dx * std::sin(rad) + dy * std::cos(rad) - box.height / 2.0));
+        if (page->skew_degrees != 0) {
+            // A positive skew was straightened clockwise (y downward); back is the other way.
+            const double rad = -page->skew_degrees * M_PI / 180.0;
+            const double cx = page->width / 2.0, cy = page->height / 2.0;
+            const double dx = box.x + box.width / 2.0 - cx, dy = box.y + box.height / 2.0 - cy;
+            box.x = static_cast<int>(
+                std::lround(cx + dx * std::cos(rad) - dy * std::sin(rad) - box.width / 2.0));
+            box.y = static_cast<int>(
+                std::lround(cy + dx * std::sin(rad) + dy * std::cos(rad) - box.height / 2.0));
+        }
+        const Box upright = box;
+        switch (page->quarter_turns) {
+        case 1: // the stored page lies turned anticlockwise: its height is the upright width
+            box = {upright.y, page->width - upright.x - upright.width, upright.height,
+                   upright.width, upright.page};
+            break;
+        case 2:
+            box.x = page->width - upright.x - upright.width;
+            box.y = page->height - upright.y - upright.height;
+            break;
+        case 3:
+            box = {page->height - upright.y - upright.height, upright.x, upright.height,
+                   upright.width, upright.page};
+            break;
+        default:
+            break;
+        }
     };
     for (auto& field : r.fields)
         for (auto& value : field.values)

@@ -58,7 +58,7 @@ PageLines build_lines(const Page& page, int index) {
         home->words.push_back(w);
     }
 
-    PageLines out{index, page.width, page.height, {}, page.skew_degrees};
+    PageLines out{index, page.width, page.height, {}, page.skew_degrees, page.quarter_turns};
     for (auto& band : bands) {
         std::sort(band.words.begin(), band.words.end(),
                   [](const Word* a, const Word* b) { return a->x < b->x; });

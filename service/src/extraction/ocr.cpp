@@ -59,14 +59,45 @@ Ocr::Ocr(const std::string& languages, const std::string& tessdata_dir)
     api_->SetPageSegMode(tesseract::PSM_AUTO);
     // Keeps the spaces between columns, which the line grouping relies on.
     api_->SetVariable("preserve_interword_spaces", "1");
+    auto orientation = std::make_unique<tesseract::TessBaseAPI>();
+    if (orientation->Init(tessdata_dir.empty() ? nullptr : tessdata_dir.c_str(), "osd",
+                          tesseract::OEM_TESSERACT_ONLY) == 0) {
+        orientation->SetPageSegMode(tesseract::PSM_OSD_ONLY);
+        orientation_ = std::move(orientation);
+    }
 }
 
 Ocr::~Ocr() {
     api_->End();
+    if (orientation_)
+        orientation_->End();
+}
+
+int Ocr::quarter_turns_to_upright(Pix* grey) {
+    if (!orientation_)
+        return 0;
+    orientation_->SetImage(grey);
+    int degrees = 0;
+    float confidence = 0;
+    const char* script = nullptr;
+    float script_confidence = 0;
+    const bool found =
+        orientation_->DetectOrientationScript(&degrees, &confidence, &script, &script_confidence);
+    orientation_->Clear();
+    // Below this the guess is no better than the page as it came; most pages come upright.
+    constexpr float kSure = 2.0f;
+    if (!found || confidence < kSure || degrees % 90 != 0)
+        return 0;
+    // `degrees` is how far the page is turned clockwise: turning it on to a full circle
+    // brings it upright.
+    return (4 - degrees / 90) % 4;
 }
 
 Page Ocr::read(Pix* image, double scale) {
     PixPtr page = grey(image);
+    const int turns = quarter_turns_to_upright(page.get());
+    if (turns != 0)
+        page.reset(pixRotateOrth(page.get(), turns));
     const int w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
 
     // Straighten a skew of a few degrees: lines, columns and ruled lines then run as printed.
@@ -91,6 +122,7 @@ Page Ocr::read(Pix* image, double scale) {
     Page out;
     out.width = static_cast<int>(std::lround(w * scale));
     out.height = static_cast<int>(std::lround(h * scale));
+    out.quarter_turns = turns;
     if (api_->Recognize(nullptr) != 0)
         return out;
 

@@ -21,12 +21,18 @@ public:
     Ocr& operator=(const Ocr&) = delete;
 
     // Reads a page image. Words come back in the pixel space of the image as given, scaled by
-    // `scale` (300 / the image's resolution); a small skew is straightened for reading, and the
-    // words stand in the straightened page (see Page::skew_degrees).
+    // `scale` (300 / the image's resolution); a page lying on its side or upside down is turned
+    // upright and a small skew straightened for reading, and the words stand in the upright,
+    // straightened page (see Page::quarter_turns and Page::skew_degrees).
     Page read(Pix* image, double scale);
 
 private:
+    // Clockwise quarter turns that bring the page upright; 0 when unsure or without the data.
+    int quarter_turns_to_upright(Pix* grey);
+
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    // Orientation detection has its own engine and data (osd); none when that is not installed.
+    std::unique_ptr<tesseract::TessBaseAPI> orientation_;
 };
 
 // Tesseract's OpenMP threads spin while they wait for each other: on a machine where several

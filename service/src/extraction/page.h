@@ -17,12 +17,13 @@ struct Word {
 };
 
 struct Page {
-    int width = 0, height = 0; // 300-dpi pixels
+    int width = 0, height = 0; // 300-dpi pixels, of the page as read (upright)
     std::vector<Word> words;
-    // A skewed scan is read straightened: its words, lines and columns stand as printed. The
-    // boxes handed out are turned back by this many degrees about the page's middle, into the
-    // page as stored.
+    // A scan is read upright and straight: its words, lines and columns stand as printed. The
+    // boxes handed out are turned back by `skew_degrees` about the page's middle, then by
+    // `quarter_turns` anticlockwise quarter turns, into the page as stored.
     double skew_degrees = 0;
+    int quarter_turns = 0; // clockwise quarter turns that made the stored page upright
 };
 
 // Words of a line that stand close together: a label, a value, or both when written
@@ -45,6 +46,7 @@ struct PageLines {
     int width = 0, height = 0;
     std::vector<Line> lines; // top to bottom
     double skew_degrees = 0; // see Page
+    int quarter_turns = 0;   // see Page
 };
 
 } // namespace korvel::extraction

@@ -163,6 +163,44 @@ TEST(Accuracy, BoxesOnASkewedScanStandOnItsText) {
     }
 }
 
+// A page scanned on its side or upside down is read upright, and its boxes stand on the text of
+// the page as it was stored.
+TEST(Accuracy, APageOnItsSideOrUpsideDownIsReadUpright) {
+    const auto sample = corpus::make_sample(kSeed + 1, 4);
+    auto printed = extract(sample.pdf, sample.name + ".pdf");
+    ASSERT_TRUE(printed) << printed.failure->reason;
+    const std::string upright = corpus::scan(sample.pdf, {});
+    PixPtr page(pixReadMem(reinterpret_cast<const l_uint8*>(upright.data()), upright.size()));
+    ASSERT_TRUE(page);
+    const double w = pixGetWidth(page.get()), h = pixGetHeight(page.get());
+    for (int turns : {1, 2, 3}) {
+        PixPtr turned(pixRotateOrth(page.get(), turns)); // clockwise
+        l_uint8* data = nullptr;
+        size_t size = 0;
+        ASSERT_EQ(pixWriteMemPng(&data, &size, turned.get(), 0), 0);
+        const std::string png(reinterpret_cast<char*>(data), size);
+        lept_free(data);
+        auto scanned = extract(png, sample.name + ".png");
+        ASSERT_TRUE(scanned) << scanned.failure->reason;
+        for (auto key : {FieldKey::TotalAmount, FieldKey::InvoiceDate}) {
+            const auto name = std::to_string(turns) + " turns, " + field_info(key).name;
+            EXPECT_EQ(scanned.value->value(key), sample.truth.fields.at(key)) << name;
+            const auto& found = scanned.value->field(key).values;
+            const auto& truth = printed.value->field(key).values;
+            if (found.empty() || truth.empty())
+                continue;
+            const double x = truth[0].box.x + truth[0].box.width / 2.0;
+            const double y = truth[0].box.y + truth[0].box.height / 2.0;
+            const std::pair<double, double> want = turns == 1   ? std::pair(h - y, x)
+                                                   : turns == 2 ? std::pair(w - x, h - y)
+                                                                : std::pair(y, w - x);
+            const Box& b = found[0].box;
+            EXPECT_NEAR(b.x + b.width / 2.0, want.first, 15) << name;
+            EXPECT_NEAR(b.y + b.height / 2.0, want.second, 15) << name;
+        }
+    }
+}
+
 } // namespace
 } // namespace korvel
 
