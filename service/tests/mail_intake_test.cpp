@@ -21,26 +21,32 @@ struct File {
     std::string bytes;
 };
 
-// A small multipart message: the headers given, a line of text, then each file in Base64.
-std::string mail(const std::vector<std::string>& headers, const std::vector<File>& files) {
+// A small multipart message: the headers given, a line of text, then each file in Base64
+// (a message/rfc822 file as it is, which is how a forwarded mail travels).
+std::string mail(const std::vector<std::string>& headers, const std::vector<File>& files,
+                 const std::string& boundary = "next-part") {
     std::string text;
     for (const auto& header : headers) {
         text += header + "\r\n";
     }
-    text += "MIME-Version: 1.0\r\n"
-            "Content-Type: multipart/mixed; boundary=\"next-part\"\r\n\r\n"
-            "--next-part\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
+    text += "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"" + boundary +
+            "\"\r\n\r\n--" + boundary +
+            "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n"
             "The invoice for March is attached.\r\n";
     for (const auto& file : files) {
-        text += "--next-part\r\nContent-Type: " + file.content_type + "\r\n" +
-                "Content-Disposition: attachment; filename=\"" + file.name + "\"\r\n" +
+        text += "--" + boundary + "\r\nContent-Type: " + file.content_type + "\r\n";
+        if (file.content_type == "message/rfc822") {
+            text += "\r\n" + file.bytes + "\r\n";
+            continue;
+        }
+        text += "Content-Disposition: attachment; filename=\"" + file.name + "\"\r\n" +
                 "Content-Transfer-Encoding: base64\r\n\r\n";
         const std::string encoded = korvel::testing::base64(file.bytes);
         for (std::size_t at = 0; at < encoded.size(); at += 76) {
             text += encoded.substr(at, 76) + "\r\n";
         }
     }
-    return text + "--next-part--\r\n";
+    return text + "--" + boundary + "--\r\n";
 }
 
 class MailIntakeTest : public ::testing::Test {
@@ -309,6 +315,22 @@ TEST_F(MailIntakeTest, TheSenderAndSubjectAreKeptAsTheDocumentsSource) {
     EXPECT_EQ(documents[0]["source"]["subject"], "Računa za marec");
     // Documents of one mail share their source, so the workspace shows them together.
     EXPECT_EQ(documents[0]["source"], documents[1]["source"]);
+}
+
+TEST_F(MailIntakeTest, AForwardedMailBringsItsAttachments) {
+    const std::string unit_id = unit("posredovano", true, false);
+    const std::string forwarded =
+        mail({"From: dobavitelj@supplier.example", "To: prejeto@customer.example"},
+             {{"posredovan.pdf", "application/pdf", korvel::testing::text_pdf({"Naprej"})}},
+             "inner-part");
+    ASSERT_EQ(deliver("posredovano.eml",
+                      mail({"From: prejeto@customer.example",
+                            "To: posredovano@inbox.korvel.example", "Subject: Fwd: racun"},
+                           {{"", "message/rfc822", forwarded}})),
+              "processed");
+    const json documents = documents_of(unit_id);
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0]["s3_location"]["original_file_name"], "posredovan.pdf");
 }
 
 TEST_F(MailIntakeTest, AMessageReadAgainMakesNoSecondDocument) {

@@ -38,11 +38,10 @@ public:
     // be read again later).
     MailOutcome handle(const std::string& text);
 
+private:
     // Whether an automatic answer may go to `sender` of a mail with these headers (RFC 3834 and
     // never to an import mailbox itself).
     bool may_answer(const documents::MailMessage& message, const std::string& sender) const;
-
-private:
     void answer(const documents::MailMessage& message, const std::vector<std::string>& names);
 
     Context& context_;
