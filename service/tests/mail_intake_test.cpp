@@ -346,15 +346,24 @@ TEST_F(MailIntakeTest, AMessageReadAgainMakesNoSecondDocument) {
     EXPECT_EQ(replies_to("dvakrat@supplier.example").size(), 1u);
 }
 
-TEST_F(MailIntakeTest, ABrokenMessageDoesNotStopTheReading) {
+TEST_F(MailIntakeTest, WhatIsNoMailIsPutAsideAndTheReadingGoesOn) {
     const std::string unit_id = unit("po-napaki", true, false);
-    const std::string broken("\0\1\2 not mail\r\n\r\n\xff\xfe", 18);
-    EXPECT_EQ(deliver("broken.eml", broken), "failed");
+    EXPECT_EQ(deliver("broken.eml", std::string("\0\1\2 not mail\r\n\r\n\xff\xfe", 18)), "failed");
+    {
+        // Larger than any mail the service takes; never read into memory.
+        std::ofstream(server->inbox() / ".huge.eml");
+        fs::resize_file(server->inbox() / ".huge.eml", 49 * 1024 * 1024);
+    }
+    fs::rename(server->inbox() / ".huge.eml", server->inbox() / "huge.eml");
+    // A link could name any file of this machine: it is not read.
+    fs::create_symlink("/etc/passwd", server->inbox() / "link.eml");
     EXPECT_EQ(
         deliver("po-napaki.eml",
                 mail({"From: dobavitelj@supplier.example", "To: po-napaki@inbox.korvel.example"},
                      {{"racun.pdf", "application/pdf", korvel::testing::text_pdf({"Po"})}})),
         "processed");
+    EXPECT_TRUE(fs::exists(server->inbox() / "failed" / "huge.eml"));
+    EXPECT_TRUE(fs::is_symlink(server->inbox() / "link.eml"));
     EXPECT_EQ(documents_of(unit_id).size(), 1u);
 }
 
