@@ -143,6 +143,20 @@ int App::bind() {
         log::info("Demo organisation loaded",
                   {{"file", options_.demo_file.string()}, {"documents", documents}});
     }
+    services_->daily_summary = std::make_unique<service::DailySummary>(
+        *context_, standins_->outside().mail, local.value("dailySummaryHour", 6));
+    services_->daily_summary_round = std::make_unique<service::Periodic>(
+        "daily summary", std::chrono::seconds(local.value("dailySummaryCheckSeconds", 60)),
+        [summary = services_->daily_summary.get()] { summary->send_due(clock::now_ms()); });
+    services_->mail_intake =
+        std::make_unique<service::MailIntake>(*context_, *services_->received_invoices,
+                                              services_->notifications, standins_->outside().mail);
+    if (options_.inbox_dir) {
+        services_->mail_drop = std::make_unique<service::MailDrop>(
+            *services_->mail_intake,
+            service::MailDropSettings{*options_.inbox_dir, std::chrono::milliseconds(local.value(
+                                                               "inboxPollMilliseconds", 5000))});
+    }
 
     const int threads = options_.threads;
     server_.new_task_queue = [threads] {

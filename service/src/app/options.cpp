@@ -10,14 +10,14 @@ std::string usage() {
            "DIR]\n"
            "                      [--demo-file FILE] [--releases-dir DIR] [--memory] "
            "[--test-endpoints]\n"
-           "                      [--mailbox DIR] [--threads N] [--help]\n";
+           "                      [--mailbox DIR] [--inbox DIR] [--threads N] [--help]\n";
 }
 
 Options parse_options(int argc, char** argv, const std::string& default_config) {
     Options options;
     options.config_file = default_config;
     std::optional<int> port, threads;
-    std::optional<std::filesystem::path> data_dir, demo_file, releases_dir, mailbox_dir;
+    std::optional<std::filesystem::path> data_dir, demo_file, releases_dir, mailbox_dir, inbox_dir;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&]() -> std::string {
@@ -51,6 +51,8 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
             releases_dir = value();
         } else if (arg == "--mailbox") {
             mailbox_dir = value();
+        } else if (arg == "--inbox") {
+            inbox_dir = value();
         } else if (arg == "--memory") {
             options.memory = true;
         } else if (arg == "--test-endpoints") {
@@ -86,6 +88,9 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
     options.mailbox_dir = mailbox_dir      ? mailbox_dir
                           : options.memory ? std::nullopt
                                            : std::optional(options.data_dir / "mailbox");
+    options.inbox_dir = inbox_dir        ? inbox_dir
+                        : options.memory ? std::nullopt
+                                         : std::optional(options.data_dir / "inbox");
     return options;
 }
 

@@ -17,6 +17,8 @@ struct Options {
     std::filesystem::path releases_dir;
     // Where mailed codes and temporary passwords go; none keeps them in memory only.
     std::optional<std::filesystem::path> mailbox_dir;
+    // The mail drop folder read for business units' import mailboxes; none reads no mail.
+    std::optional<std::filesystem::path> inbox_dir;
     bool memory = false;
     bool test_endpoints = false;
     int threads = 32;

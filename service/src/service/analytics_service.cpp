@@ -22,8 +22,31 @@ namespace usage = store::usage_store;
 using namespace std::chrono;
 
 namespace {
-
 constexpr const char* kDefaultTimeZone = "Europe/Ljubljana";
+} // namespace
+
+std::string text_of(year_month_day day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  unsigned(day.month()), unsigned(day.day()));
+    return text;
+}
+
+TimeZone zone_of(Connection& c, const std::string& tenant_id) {
+    const auto name = usage::time_zone(c, tenant_id);
+    if (!name) {
+        throw not_found("Tenant");
+    }
+    try {
+        return TimeZone(*name);
+    } catch (const std::invalid_argument&) {
+        log::warn("Unknown time zone of a tenant; counting in the default one",
+                  {{"tenant_id", tenant_id}, {"time_zone", *name}});
+        return TimeZone(kDefaultTimeZone);
+    }
+}
+
+namespace {
 
 year_month_day date_of(const std::string& text, const char* field) {
     static const std::regex form(R"((\d{4})-(\d{2})-(\d{2}))");
@@ -37,28 +60,6 @@ year_month_day date_of(const std::string& text, const char* field) {
         }
     }
     throw validation_error(field, std::string(field) + " is a date written YYYY-MM-DD.");
-}
-
-std::string text_of(year_month_day day) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
-                  unsigned(day.month()), unsigned(day.day()));
-    return text;
-}
-
-// The tenant's zone; a stored name ICU does not know falls back to the default, loudly.
-TimeZone zone_of(Connection& c, const std::string& tenant_id) {
-    const auto name = usage::time_zone(c, tenant_id);
-    if (!name) {
-        throw not_found("Tenant");
-    }
-    try {
-        return TimeZone(*name);
-    } catch (const std::invalid_argument&) {
-        log::warn("Unknown time zone of a tenant; counting in the default one",
-                  {{"tenant_id", tenant_id}, {"time_zone", *name}});
-        return TimeZone(kDefaultTimeZone);
-    }
 }
 
 json totals(const std::string& key, const std::string& value, const store::UnitUsage& usage) {

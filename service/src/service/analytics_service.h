@@ -1,14 +1,23 @@
 #pragma once
 
+#include "core/time_zone.h"
 #include "service/access.h"
 #include "service/context.h"
+#include "store/database.h"
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 namespace korvel::service {
+
+// A day written YYYY-MM-DD.
+std::string text_of(std::chrono::year_month_day day);
+// The tenant's time zone; a stored name ICU does not know falls back to the default, loudly.
+// Throws 404 for an unknown tenant.
+TimeZone zone_of(store::Connection& c, const std::string& tenant_id);
 
 // The longest period of one daily-usage answer, and the most months of one trends answer.
 inline constexpr int kMaxUsageDays = 366;

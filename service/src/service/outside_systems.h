@@ -16,7 +16,8 @@ namespace korvel::service {
 class Mailer {
 public:
     virtual ~Mailer() = default;
-    // `kind` is reset_password, confirm_sign_up or temporary_password.
+    // `kind` is reset_password, confirm_sign_up, temporary_password, new_document,
+    // auto_response or daily_summary.
     virtual void send(const std::string& to, const std::string& kind,
                       const std::string& secret) = 0;
 };

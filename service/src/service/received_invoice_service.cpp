@@ -34,7 +34,6 @@ namespace invoices = store::received_invoice_store;
 
 namespace {
 
-constexpr std::size_t kMaxFileBytes = 35 * 1024 * 1024;
 const std::vector<std::string> kConfirmedStatuses = {"CONFIRMED", "IN_EXPORT", "EXPORTED",
                                                      "EXPORT_ERROR"};
 
@@ -337,7 +336,10 @@ struct ReceivedInvoiceService::Road {
         invoice.batch = batch;
         const std::int64_t received_at = clock::now_ms();
         invoice.created_at = invoice.updated_at = clock::iso8601(received_at);
-        source["created_at"] = invoice.created_at;
+        if (!source.contains("created_at")) {
+            // Documents of one mail share the moment the mail was read, so they group together.
+            source["created_at"] = invoice.created_at;
+        }
         invoice.source = std::move(source);
         bytes = std::string();
 
@@ -772,6 +774,37 @@ std::string ReceivedInvoiceService::receive(const std::string& tenant_id,
         road_->record(tenant_id, unit_id, bytes, documents::safe_file_name(file_name), false,
                       source, "system", nullptr);
     return json::parse(answer)["aggregate_id"];
+}
+
+ReceivedInvoiceService::MailReceipt
+ReceivedInvoiceService::receive_mail(const store::BusinessUnit& unit, std::string bytes,
+                                     const std::string& file_name, const json& source,
+                                     const std::string& key) {
+    Road& r = *road_;
+    if (bytes.size() > kMaxFileBytes) {
+        throw ApiError(413, "PAYLOAD_TOO_LARGE", "The file is larger than 35 MiB.");
+    }
+    const bool batch = r.context.db.read([&](Connection& c) {
+        const json processing = configuration(unit, store::tenant_store::find(c, unit.tenant_id),
+                                              &BusinessUnit::processing_configuration,
+                                              &store::Tenant::processing_configuration);
+        return processing.is_object() && processing.value("batch_splitting", false);
+    });
+    // Remembered under the unit's mailbox, apart from any user's keys.
+    const std::string owner = "inbox:" + unit.aggregate_id;
+    const std::string request_hash = crypto::sha256_hex(bytes);
+    bool created = true;
+    const std::string answer = r.record(
+        unit.tenant_id, unit.aggregate_id, std::move(bytes), documents::safe_file_name(file_name),
+        batch, source, "system", [&](Connection& c, const json& answer) -> std::optional<json> {
+            if (const auto earlier = invoices::submission(c, owner, key)) {
+                created = false;
+                return json::parse(earlier->second);
+            }
+            invoices::remember_submission(c, owner, key, request_hash, answer.dump(), now_text());
+            return std::nullopt;
+        });
+    return {json::parse(answer).at("aggregate_id").get<std::string>(), created};
 }
 
 json ReceivedInvoiceService::get(const Caller& caller, const std::string& id, bool put_in_review) {

@@ -8,6 +8,7 @@
 #include "service/context.h"
 #include "service/extraction.h"
 #include "service/processing_queue.h"
+#include "store/business_unit_record.h"
 #include "store/received_invoice_store.h"
 
 #include <filesystem>
@@ -16,6 +17,9 @@
 #include <string>
 
 namespace korvel::service {
+
+// The largest file a submission takes, however it arrives.
+inline constexpr std::size_t kMaxFileBytes = 35 * 1024 * 1024;
 
 struct DocumentSettings {
     std::filesystem::path files;  // originals and the PDFs made from them
@@ -51,6 +55,18 @@ public:
     std::string receive(const std::string& tenant_id, const std::string& unit_id,
                         const std::string& bytes, const std::string& file_name,
                         const nlohmann::json& source);
+
+    struct MailReceipt {
+        std::string id;
+        bool created = false; // false: the key named a document received before
+    };
+    // A file that arrived in a unit's import mailbox, split first when the unit asks for batch
+    // splitting. `key` names the file within its mail, so a mail read again (after a stop before
+    // it was put away) answers its first document instead of making a second one. Throws as
+    // submit() does for a file it refuses.
+    MailReceipt receive_mail(const store::BusinessUnit& unit, std::string bytes,
+                             const std::string& file_name, const nlohmann::json& source,
+                             const std::string& key);
 
     nlohmann::json get(const Caller& caller, const std::string& id, bool put_in_review);
     void confirm(const Caller& caller, const std::string& id, const nlohmann::json& body);

@@ -5,10 +5,13 @@
 #include "service/api_key_service.h"
 #include "service/billing_service.h"
 #include "service/business_unit_service.h"
+#include "service/daily_summary.h"
 #include "service/diagnostics_service.h"
+#include "service/mail_drop.h"
 #include "service/minimax_service.h"
 #include "service/notification_service.h"
 #include "service/outside_systems.h"
+#include "service/periodic.h"
 #include "service/received_invoice_service.h"
 #include "service/registration_service.h"
 #include "service/tenant_service.h"
@@ -43,6 +46,10 @@ struct Services {
     std::unique_ptr<WebhookDelivery> webhook_delivery;
     std::unique_ptr<WebhookService> webhooks;
     std::unique_ptr<BillingService> billing;
+    std::unique_ptr<DailySummary> daily_summary;
+    std::unique_ptr<Periodic> daily_summary_round;
+    std::unique_ptr<MailIntake> mail_intake;
+    std::unique_ptr<MailDrop> mail_drop; // last, so it stops before what it feeds
 };
 
 } // namespace korvel::service

@@ -23,6 +23,12 @@ std::string subject_of(const std::string& kind) {
     if (kind == "new_document") {
         return "New document received in Korvel";
     }
+    if (kind == "daily_summary") {
+        return "Korvel daily summary";
+    }
+    if (kind == "auto_response") {
+        return "Your documents were received by Korvel";
+    }
     return "Your Korvel confirmation code";
 }
 } // namespace
@@ -34,7 +40,9 @@ std::filesystem::path Outbox::write_file(const std::string& to, const std::strin
                                  std::filesystem::perm_options::replace);
     const auto file = *folder_ / (std::to_string(clock::now_ms()) + "-" + std::to_string(number) +
                                   "-" + kind + ".eml");
-    const std::string text = "To: " + to + "\r\nSubject: " + subject_of(kind) +
+    // An automatic answer says so, so that the other side's responders do not answer it.
+    const std::string automatic = kind == "auto_response" ? "\r\nAuto-Submitted: auto-replied" : "";
+    const std::string text = "To: " + to + "\r\nSubject: " + subject_of(kind) + automatic +
                              "\r\nDate: " + clock::iso8601(clock::now_ms()) +
                              "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + secret +
                              "\r\n";

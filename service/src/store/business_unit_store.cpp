@@ -77,6 +77,16 @@ std::vector<std::string> existing_ids(Connection& c, const std::string& tenant_i
     return found;
 }
 
+std::optional<BusinessUnit> find_by_inbox(Connection& c, const std::string& email) {
+    auto row = c.query("SELECT " KORVEL_BU_COLUMNS
+                       " FROM business_units WHERE lower(inbox_email) = lower(?) LIMIT 1",
+                       email);
+    if (!row.step()) {
+        return std::nullopt;
+    }
+    return read_row(row);
+}
+
 bool inbox_taken(Connection& c, const std::string& email, const std::string& except_id) {
     auto row = c.query("SELECT 1 FROM business_units WHERE inbox_email = ? AND aggregate_id != ?",
                        email, except_id);

@@ -14,6 +14,8 @@ std::vector<BusinessUnit> list(Connection& c, const std::string& tenant_id,
 // Ids of `ids` that are business units of the tenant.
 std::vector<std::string> existing_ids(Connection& c, const std::string& tenant_id,
                                       const std::vector<std::string>& ids);
+// The unit whose import mailbox is `email`, whatever the case of its letters.
+std::optional<BusinessUnit> find_by_inbox(Connection& c, const std::string& email);
 bool inbox_taken(Connection& c, const std::string& email, const std::string& except_id);
 void insert(Connection& c, const BusinessUnit& unit);
 void update(Connection& c, const BusinessUnit& unit);

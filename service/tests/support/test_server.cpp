@@ -13,12 +13,16 @@ TestServer::TestServer() {
         std::filesystem::temp_directory_path() /
         ("korvel-test-mailbox-" + std::to_string(::getpid()) + "-" + std::to_string(++servers));
     std::filesystem::remove_all(mailbox_);
+    inbox_ = mailbox_.string() + "-inbox";
+    std::filesystem::remove_all(inbox_);
     const char* argv[] = {"korvel-service", "--port",           "0",
                           "--memory",       "--test-endpoints", "--demo-file",
                           KORVEL_DEMO_FILE, "--releases-dir",   "/tmp/korvel-test-releases",
-                          "--mailbox",      mailbox_.c_str()};
+                          "--mailbox",      mailbox_.c_str(),   "--inbox",
+                          inbox_.c_str()};
     auto options = app::parse_options(static_cast<int>(std::size(argv)), const_cast<char**>(argv),
                                       KORVEL_TEST_CONFIG);
+    options.config["localService"]["inboxPollMilliseconds"] = 50;
     client_id_ = options.config["identity"]["userPoolClientId"];
     app_ = std::make_unique<app::App>(options);
     port_ = app_->bind();
@@ -39,6 +43,7 @@ TestServer::~TestServer() {
     app_->stop();
     thread_.join();
     std::filesystem::remove_all(mailbox_);
+    std::filesystem::remove_all(inbox_);
 }
 
 Answer TestServer::raw(const std::string& method, const std::string& path, const std::string& body,

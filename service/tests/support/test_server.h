@@ -34,6 +34,8 @@ public:
     const std::string& client_id() const { return client_id_; }
     // The folder the server's mail goes to.
     const std::filesystem::path& mailbox() const { return mailbox_; }
+    // The mail drop folder the server reads, every few milliseconds.
+    const std::filesystem::path& inbox() const { return inbox_; }
     app::App& app() { return *app_; }
 
     // A call of the user-pool endpoint.
@@ -56,6 +58,7 @@ public:
 
 private:
     std::filesystem::path mailbox_;
+    std::filesystem::path inbox_;
     std::unique_ptr<app::App> app_;
     std::thread thread_;
     int port_ = 0;

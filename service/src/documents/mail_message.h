@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::documents {
+
+// A file carried by a mail: an attachment, or an inline part with a file name. `name` is as the
+// sender wrote it (never a path on this machine); `bytes` are decoded from the transfer encoding.
+struct MailFile {
+    std::string name;
+    std::string bytes;
+};
+
+// What the service reads of a received RFC 5322 message. Addresses are as written (case kept).
+struct MailMessage {
+    std::string message_id;
+    std::string subject;
+    std::string from;     // the first mailbox of From, or empty
+    std::string reply_to; // the first mailbox of Reply-To, or empty
+    // To, Cc, Delivered-To and X-Original-To, in that order.
+    std::vector<std::string> recipients;
+    // Headers that say whether an automatic answer may go back (RFC 3834).
+    std::string auto_submitted;
+    std::string precedence;
+    bool has_list_id = false;
+    bool has_return_path = false;
+    std::string return_path;
+    std::vector<MailFile> files;
+};
+
+// Throws std::runtime_error when the text is no mail message. Parts larger than
+// `max_file_bytes` once decoded are left out of `files`; `oversized` counts them.
+MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes,
+                       std::size_t* oversized = nullptr);
+
+} // namespace korvel::documents
