@@ -1,4 +1,5 @@
 #include "HostProcess.h"
+#include "NativeDialog.h"
 #include "Wait.h"
 
 #include <QDir>
@@ -271,25 +272,7 @@ TEST_F(DesktopSession, TheFolderPickerFillsTheExportFolderOfABusinessUnit) {
         [&] { return host.eval("!!" + choose + " && !" + choose + ".disabled").toBool(); }, 10000));
     host.eval(choose + ".click(), true");
 
-    QString dialog;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            dialog = runTool("xdotool", {"search", "--onlyvisible", "--name", "Izberite mapo"})
-                         .section('\n', 0, 0);
-            return !dialog.isEmpty();
-        },
-        10000));
-    runTool("xdotool", {"type", "--window", dialog, "--delay", "5", folder});
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            if (runTool("xdotool", {"search", "--onlyvisible", "--name", "Izberite mapo"})
-                    .isEmpty()) {
-                return true;
-            }
-            runTool("xdotool", {"key", "--window", dialog, "Return"});
-            return false;
-        },
-        10000));
+    ASSERT_TRUE(nativeDialog::answer("Izberite mapo", "Return", folder));
     EXPECT_TRUE(waitUntil(
         [&] {
             return host.eval("document.querySelector('[data-testid=\"export-path\"] input').value")

@@ -1,5 +1,6 @@
 #include "HostProcess.h"
 #include "Minisign.h"
+#include "NativeDialog.h"
 #include "TestHttpServer.h"
 #include "Wait.h"
 
@@ -149,7 +150,17 @@ TEST_F(HostBridgeTest, FramesPopupsAndDevicePermissionsGetNothing) {
             << frame[QLatin1String("frame")].toString().toStdString();
     }
 
+    // The engine blocks a popup the user did not ask for, and the host closes the one they did.
     EXPECT_EQ(host.eval("window.open('https://example.com/popup') === null").toBool(), true);
+    EXPECT_TRUE(host.evalAsUser(QStringLiteral(R"((async () => {
+            const popup = window.open('https://example.com/popup');
+            for (let i = 0; !popup.closed && i < 50; i++) {
+                await new Promise(r => setTimeout(r, 100));
+            }
+            return popup.closed;
+        })())"))
+                    .toBool());
+    EXPECT_TRUE(host.output().contains("a new window was requested and denied"));
     EXPECT_EQ(host.eval("Notification.requestPermission()").toString(), "denied");
     EXPECT_EQ(host.eval("new Promise(r => navigator.geolocation.getCurrentPosition("
                         "() => r('granted'), e => r(e.code)))")
@@ -172,27 +183,9 @@ TEST_F(HostBridgeTest, ConfirmIsTheEnginesOwnNativeQuestion) {
     for (const Case c : {Case{"Return", true}, Case{"Escape", false}}) {
         host.eval("window.__answer = undefined; setTimeout(() => { window.__answer = "
                   "window.confirm('Delete the invoice?'); }); 1");
-        QString dialog;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                dialog = runTool("xdotool", {"search", "--onlyvisible", "--name", "Confirm"});
-                return !dialog.isEmpty();
-            },
-            5000));
         // The page waits inside confirm() until the question is answered, so nothing is asked
-        // of it before the dialog has gone; a key sent before the dialog takes input is resent.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                const QString open =
-                    runTool("xdotool", {"search", "--onlyvisible", "--name", "Confirm"});
-                if (open.isEmpty()) {
-                    return true;
-                }
-                runTool("xdotool", {"key", "--window", open.section('\n', 0, 0), c.key});
-                return false;
-            },
-            10000))
-            << c.key;
+        // of it before the dialog has gone.
+        ASSERT_TRUE(nativeDialog::answer("Confirm", c.key)) << c.key;
         ASSERT_EQ(host.eval("typeof window.__answer").toString(), "boolean") << c.key;
         EXPECT_EQ(host.eval("window.__answer").toBool(), c.answer) << c.key;
     }
@@ -215,29 +208,7 @@ TEST_F(HostBridgeTest, FolderDialogAnswersTheChosenFolder) {
             QStringLiteral("window.__folder = 'pending'; window.__KORVEL_HOST__"
                            ".invoke('openDialog', {directory: true, multiple: false, "
                            "title: 'Select folder'}).then(v => { window.__folder = v; }); 1"));
-        QString dialog;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                dialog = runTool("xdotool", {"search", "--onlyvisible", "--name", "Select folder"})
-                             .section('\n', 0, 0);
-                return !dialog.isEmpty();
-            },
-            5000));
-        if (!c.typed.isEmpty()) {
-            runTool("xdotool", {"type", "--window", dialog, "--delay", "5", c.typed});
-        }
-        // A key sent before the dialog takes input is resent until the dialog has gone.
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                if (runTool("xdotool", {"search", "--onlyvisible", "--name", "Select folder"})
-                        .isEmpty()) {
-                    return true;
-                }
-                runTool("xdotool", {"key", "--window", dialog, c.key});
-                return false;
-            },
-            10000))
-            << c.key;
+        ASSERT_TRUE(nativeDialog::answer("Select folder", c.key, c.typed)) << c.key;
         ASSERT_TRUE(
             waitUntil([&] { return host.eval("window.__folder !== 'pending'").toBool(); }, 5000));
         EXPECT_EQ(host.eval("window.__folder"), c.answer) << c.key;

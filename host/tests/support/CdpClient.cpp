@@ -89,14 +89,15 @@ bool CdpClient::readFrames() {
     return true;
 }
 
-QJsonObject CdpClient::evaluate(const QString& expression, int timeoutMs) {
+QJsonObject CdpClient::evaluate(const QString& expression, int timeoutMs, bool asUserGesture) {
     const int id = m_nextId++;
     const QJsonObject command{
         {QStringLiteral("id"), id},
         {QStringLiteral("method"), QStringLiteral("Runtime.evaluate")},
         {QStringLiteral("params"), QJsonObject{{QStringLiteral("expression"), expression},
                                                {QStringLiteral("awaitPromise"), true},
-                                               {QStringLiteral("returnByValue"), true}}}};
+                                               {QStringLiteral("returnByValue"), true},
+                                               {QStringLiteral("userGesture"), asUserGesture}}}};
     sendText(QJsonDocument(command).toJson(QJsonDocument::Compact));
     if (!waitUntil([this, id] { return m_answers.contains(id); }, timeoutMs)) {
         return QJsonObject{{QStringLiteral("timeout"), true}};

@@ -11,7 +11,9 @@ public:
     /// Connects to ws://host:port/devtools/page/<id>.
     bool connectTo(const QUrl& webSocketUrl);
     /// Evaluates `expression` (awaiting a promise) and answers the protocol's result object.
-    QJsonObject evaluate(const QString& expression, int timeoutMs = 15000);
+    /// With `asUserGesture` the page runs it as if the user had just clicked.
+    QJsonObject evaluate(const QString& expression, int timeoutMs = 15000,
+                         bool asUserGesture = false);
 
 private:
     void sendText(const QByteArray& text);

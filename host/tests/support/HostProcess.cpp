@@ -138,7 +138,14 @@ QJsonObject HostProcess::evalResult(const QString& expression) {
 }
 
 QJsonValue HostProcess::eval(const QString& expression) {
-    const QJsonObject result = m_cdp->evaluate(expression);
+    return valueOf(m_cdp->evaluate(expression));
+}
+
+QJsonValue HostProcess::evalAsUser(const QString& expression) {
+    return valueOf(m_cdp->evaluate(expression, 15000, true));
+}
+
+QJsonValue HostProcess::valueOf(const QJsonObject& result) {
     if (result.contains(QLatin1String("exceptionDetails"))) {
         return QJsonObject{{QStringLiteral("error"),
                             result[QLatin1String("exceptionDetails")][QLatin1String("exception")]

@@ -25,6 +25,8 @@ public:
 
     /// Runs script in the page and answers `result.value`, or the error text under "error".
     QJsonValue eval(const QString& expression);
+    /// Like eval, as if the user had just clicked (what popups and similar need).
+    QJsonValue evalAsUser(const QString& expression);
     /// Like eval, for script that settles a promise.
     QJsonObject evalResult(const QString& expression);
 
@@ -43,6 +45,7 @@ public:
     QString home() const { return m_home; }
 
 private:
+    static QJsonValue valueOf(const QJsonObject& result);
     QProcessEnvironment environment() const;
     bool attachToPage(const QString& readyExpression);
 
