@@ -81,6 +81,7 @@ test-host: build-host build-service
 	host/tests/run-under-xvfb.sh build/host
 
 test-e2e: build
+	npm run --workspace e2e typecheck
 	npm run --workspace e2e test
 
 # --- benchmarks --------------------------------------------------------------

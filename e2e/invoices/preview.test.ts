@@ -1,6 +1,7 @@
 import { expect, test, type Page } from '@playwright/test';
 import { pdfWithBars, type PixelBox } from '../support/pdfFixtures';
 import { startPreviewHarness } from '../support/previewHarness';
+import type { PreviewField } from '../../client/invoices/preview/previewGeometry';
 
 // A value where invoices typically carry their total, and a second one low on page 2.
 const total: PixelBox = { x: 1435, y: 778, width: 406, height: 31 };
@@ -174,10 +175,10 @@ test.describe('the document preview', () => {
 
     const valueCentre = toScreen(total.x + total.width / 2, total.y + total.height / 2);
     await page.mouse.move(valueCentre.x, valueCentre.y);
-    await expect.poll(async () => (await events(page, 'invoice-input-details')).map(([sent]) => (sent as typeof fields).total_amount.isHovered)).toEqual([true]);
+    await expect.poll(async () => (await events(page, 'invoice-input-details')).map(([sent]) => (sent as Record<string, PreviewField>).total_amount.isHovered)).toEqual([true]);
     await page.mouse.click(valueCentre.x, valueCentre.y);
     await page.mouse.move(area.x + 5, area.y + 5);
-    await expect.poll(async () => (await events(page, 'invoice-input-details')).map(([sent]) => (sent as typeof fields).total_amount.isHovered)).toEqual([true, false]);
+    await expect.poll(async () => (await events(page, 'invoice-input-details')).map(([sent]) => (sent as Record<string, PreviewField>).total_amount.isHovered)).toEqual([true, false]);
 
     const blockCentre = toScreen(blockBox.x + blockBox.width / 2, blockBox.y + blockBox.height / 2);
     await page.mouse.click(blockCentre.x, blockCentre.y);
