@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { callServiceAs, either, serviceOrigin, signedInPage } from '../support/demo';
+import { callServiceAs, chooseOption, either, serviceOrigin, signedInPage } from '../support/demo';
 import { textPdf } from '../../client/test/pdfFixture';
 
 // The demo tenant's documents all arrive today; the previous month holds only what this test
@@ -61,8 +61,7 @@ test.describe('usage and trends', () => {
     await expect(breakdown.getByRole('row').filter({ hasText: first!.name })).toContainText(/2\s*4\s*2\.0.*66\.7%/);
     await expect(breakdown.getByRole('row').filter({ hasText: second!.name })).toContainText(/1\s*2\s*2\.0.*33\.3%/);
 
-    await page.getByTestId('analytics-business-unit').click();
-    await page.getByRole('option', { name: second!.name }).click();
+    await chooseOption(page, page.getByTestId('analytics-business-unit'), second!.name);
     await page.getByTestId('analytics-filter').click();
     await expect(chip(page, 'total-documents')).toHaveText(/:\s*1$/);
     await expect(chip(page, 'total-pages')).toHaveText(/:\s*2$/);

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { either, signedInPage } from '../support/demo';
+import { chooseOption, either, signedInPage } from '../support/demo';
 import { confirmAsExtracted, createFolderUnit, statusOf, submittedInvoices, type InvoiceRecord } from '../support/invoices';
 
 
@@ -7,8 +7,7 @@ const rows = (page: Page) => page.locator('[data-testid="history-table"] tbody t
 const rowOf = (page: Page, invoiceId: string) => rows(page).filter({ has: page.getByTestId(`history-row-${invoiceId}`) });
 
 async function filterByUnit(page: Page, unitName: string): Promise<void> {
-  await page.getByTestId('filter-business-unit').click();
-  await page.getByRole('option', { name: unitName }).click();
+  await chooseOption(page, page.getByTestId('filter-business-unit'), unitName);
   await page.getByTestId('filter-apply').click();
 }
 
@@ -36,8 +35,7 @@ test.describe('the History page', () => {
     await page.getByTestId('next-page').click();
     await expect(rows(page)).toHaveCount(2);
     await expect(rows(page).last()).toContainText(names[0]);
-    await page.getByTestId('items-per-page').click();
-    await page.getByRole('option', { name: '25' }).click();
+    await chooseOption(page, page.getByTestId('items-per-page'), '25');
     await expect(rows(page)).toHaveCount(12);
     await expect(page.getByTestId('page-range')).toHaveText('1 - 12');
 

@@ -2,7 +2,7 @@ import { readFile } from 'node:fs/promises';
 import { expect, test, type Browser, type Page } from '@playwright/test';
 import { unzipSync } from 'fflate';
 import { PDFDocument, StandardFonts } from 'pdf-lib';
-import { callServiceAs, either, signedInPage } from '../support/demo';
+import { callServiceAs, chooseOption, either, signedInPage } from '../support/demo';
 
 const unitName = 'Demo – e-SLOG v mapo';
 
@@ -85,8 +85,7 @@ test.describe('the splitting page', () => {
     expect(await pagesOf(entries[names[2]])).toEqual([9, 10, 11, 12]);
 
     await page.getByTestId('send-all').click();
-    await page.getByTestId('split-business-unit').click();
-    await page.getByRole('option', { name: unitName }).click();
+    await chooseOption(page, page.getByTestId('split-business-unit'), unitName);
     await page.getByTestId('split-business-unit-confirm').click();
     await expect(page.getByText(either('Dokument je uspešno poslan v obdelavo.', 'Document sent for processing successfully.'))).toBeVisible({ timeout: 30_000 });
     await expect(page.getByTestId('processing-completed')).toBeVisible();

@@ -1,6 +1,6 @@
 import { expect, test } from '@playwright/test';
 import { textPdfDocument } from '../../support/documents';
-import { callServiceAs, serviceOrigin } from '../../support/demo';
+import { callServiceAs, chooseOption, serviceOrigin } from '../../support/demo';
 import { expectSnackbar, setDeveloperMode, signInAsTenantAdmin, tenantUnits } from '../administration';
 
 test.describe('API keys', () => {
@@ -14,8 +14,7 @@ test.describe('API keys', () => {
     await page.getByTestId('create-api-key').click();
     const form = page.getByTestId('api-key-form');
     await form.getByTestId('api-key-name').locator('input').fill('ERP script');
-    await form.getByTestId('api-key-processing-unit').click();
-    await page.getByRole('listbox').getByRole('option', { name: unit.name }).click();
+    await chooseOption(page, form.getByTestId('api-key-processing-unit'), unit.name);
     await form.getByTestId('save-api-key').click();
 
     const notice = page.getByTestId('secret-notice');

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { callServiceAs, demoUser, expectSignedInAs, signInWithPassword } from '../../support/demo';
+import { callServiceAs, chooseOption, demoUser, expectSignedInAs, signInWithPassword } from '../../support/demo';
 
 interface Unit {
   aggregate_id: string;
@@ -62,12 +62,10 @@ test.describe('business units in the settings', () => {
     await expect(page.getByTestId('unit-save')).toBeEnabled();
 
     // In a browser there is no folder to pick: folder export is for the desktop application.
-    await page.getByTestId('export-type').click();
-    await page.getByRole('option', { name: 'Mapa na računalniku' }).click();
+    await chooseOption(page, page.getByTestId('export-type'), 'Mapa na računalniku');
     await expect(field(page, 'export-path')).toBeDisabled();
     await expect(page.getByTestId('choose-folder')).toBeDisabled();
-    await page.getByTestId('export-type').click();
-    await page.getByRole('option', { name: 'E-pošta' }).click();
+    await chooseOption(page, page.getByTestId('export-type'), 'E-pošta');
 
     await page.getByTestId('unit-save').click();
     await expect(dialog.getByText('Polje je obvezno.')).toBeVisible();

@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { idTokenFor, openInEnglish, serviceOrigin, signInWithPassword, signOutFromMenu } from '../../support/demo';
+import { chooseOption, idTokenFor, openInEnglish, serviceOrigin, signInWithPassword, signOutFromMenu } from '../../support/demo';
 
 const password = 'Novo!Geslo2025';
 let accounts = 0;
@@ -81,8 +81,7 @@ test.describe('initial setup', () => {
     await expect(wizard).toContainText('Initial setup');
 
     // The tool bar's language applies at once and becomes the organisation's language.
-    await wizard.getByTestId('language-select').click();
-    await page.getByRole('option', { name: 'Slovenščina' }).click();
+    await chooseOption(page, wizard.getByTestId('language-select'), 'Slovenščina');
     await expect(wizard).toContainText('Začetna nastavitev');
     await expect(wizard).toContainText('Dobrodošli v aplikaciji Korvel!');
 
