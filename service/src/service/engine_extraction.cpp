@@ -24,10 +24,12 @@ ExtractedDocument document_of(const extraction::ExtractionResult& result,
 
 } // namespace
 
-EngineExtraction::EngineExtraction(const std::string& worker_binary, int workers) {
+EngineExtraction::EngineExtraction(const std::string& worker_binary, int workers,
+                                   const std::string& ocr_languages) {
     extraction::PoolOptions options;
     options.worker_binary = worker_binary;
     options.workers = workers;
+    options.options.ocr_languages = ocr_languages;
     pool_ = std::make_unique<extraction::ExtractionPool>(options);
 }
 

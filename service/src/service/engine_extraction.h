@@ -14,7 +14,9 @@ namespace korvel::service {
 // eats memory ends its own extraction, not the service.
 class EngineExtraction : public Extraction {
 public:
-    EngineExtraction(const std::string& worker_binary, int workers);
+    // `ocr_languages`: Tesseract languages joined by "+", the most likely first.
+    EngineExtraction(const std::string& worker_binary, int workers,
+                     const std::string& ocr_languages);
     ~EngineExtraction() override;
 
     std::vector<ExtractedDocument> extract(std::string_view document, std::string_view file_name,

@@ -77,7 +77,8 @@ TEST(Accuracy, TextPdfsMeetTheBar) {
     Score score;
     int boxes = 0, bad_boxes = 0;
     std::string bad_box_example;
-    for (int i = 0; i < 48; ++i) {
+    // Three of each layout.
+    for (int i = 0; i < 3 * static_cast<int>(corpus::styles().size()); ++i) {
         const auto sample = corpus::make_sample(kSeed, i);
         auto result = extract(sample.pdf, sample.name);
         ASSERT_TRUE(result) << sample.name << ": " << result.failure->reason;

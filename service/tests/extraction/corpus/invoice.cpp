@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -50,6 +51,27 @@ const std::array<const char*, 12> kEnItems{
     "Consulting services", "Server maintenance", "Office supplies",    "Printer toner",
     "Freight transport",   "Equipment rental",   "Software licence",   "Office cleaning",
     "Vehicle service",     "Catering",           "Books and journals", "Electricity"};
+const std::array<const char*, 12> kDeItems{"Beratungsleistungen",
+                                           "Serverwartung",
+                                           "Büromaterial",
+                                           "Druckertoner",
+                                           "Frachtkosten",
+                                           "Gerätemiete",
+                                           "Softwarelizenz",
+                                           "Büroreinigung",
+                                           "Fahrzeugservice",
+                                           "Bewirtung",
+                                           "Bücher und Zeitschriften",
+                                           "Strom"};
+const std::array<const char*, 12> kHrItems{
+    "Savjetodavne usluge",  "Održavanje poslužitelja", "Uredski materijal",
+    "Toneri za pisač",      "Prijevoz robe",           "Najam opreme",
+    "Licenca softvera",     "Čišćenje prostora",       "Servis vozila",
+    "Ugostiteljske usluge", "Knjige i časopisi",       "Električna energija"};
+const std::array<const char*, 12> kItItems{
+    "Servizi di consulenza", "Manutenzione server",   "Materiale d'ufficio", "Toner per stampante",
+    "Trasporto merci",       "Noleggio attrezzature", "Licenza software",    "Pulizia uffici",
+    "Assistenza veicoli",    "Servizio catering",     "Libri e riviste",     "Energia elettrica"};
 const std::array<const char*, 4> kPurposes{"OTHR", "GDSV", "SUPP", "SCVE"};
 
 int days_in_month(int y, int m) {
@@ -93,6 +115,86 @@ std::string si_iban(std::mt19937& rng) {
     char check[3];
     std::snprintf(check, sizeof check, "%02d", 98 - rest);
     return "SI" + std::string(check) + bban;
+}
+
+namespace {
+
+std::string digits(std::mt19937& rng, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += static_cast<char>('0' + pick(rng, 10));
+    return out;
+}
+
+// ISO 7064 MOD 11,10, the check digit of German and Croatian VAT ids.
+char mod11_10_check(const std::string& payload) {
+    int product = 10;
+    for (char c : payload) {
+        int sum = (c - '0' + product) % 10;
+        product = (sum == 0 ? 10 : sum) * 2 % 11;
+    }
+    return static_cast<char>('0' + (11 - product) % 10);
+}
+
+// Luhn, the check digit of Italian VAT ids.
+char luhn_check(const std::string& payload) {
+    int sum = 0;
+    bool twice = true; // the digit left of the check digit is doubled
+    for (size_t i = payload.size(); i-- > 0; twice = !twice) {
+        int d = payload[i] - '0';
+        if (twice && (d *= 2) > 9)
+            d -= 9;
+        sum += d;
+    }
+    return static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
+std::string iban_of(const std::string& country, const std::string& bban) {
+    std::string moved;
+    for (char c : bban + country + "00")
+        moved += std::isalpha(static_cast<unsigned char>(c)) ? std::to_string(c - 'A' + 10)
+                                                             : std::string(1, c);
+    int rest = 0;
+    for (char c : moved)
+        rest = (rest * 10 + (c - '0')) % 97;
+    char check[3];
+    std::snprintf(check, sizeof check, "%02d", 98 - rest);
+    return country + check + bban;
+}
+
+} // namespace
+
+std::string supplier_vat_id(std::mt19937& rng, Language language) {
+    switch (language) {
+    case Language::De: {
+        const std::string payload = std::to_string(1 + pick(rng, 9)) + digits(rng, 7);
+        return "DE" + payload + mod11_10_check(payload);
+    }
+    case Language::Hr: {
+        const std::string payload = std::to_string(1 + pick(rng, 9)) + digits(rng, 9);
+        return "HR" + payload + mod11_10_check(payload);
+    }
+    case Language::It: {
+        const std::string payload = digits(rng, 10);
+        return "IT" + payload + luhn_check(payload);
+    }
+    default:
+        return si_vat_id(rng);
+    }
+}
+
+std::string supplier_iban(std::mt19937& rng, Language language) {
+    switch (language) {
+    case Language::De:
+        return iban_of("DE", digits(rng, 18));
+    case Language::Hr:
+        return iban_of("HR", digits(rng, 17));
+    case Language::It:
+        return iban_of("IT",
+                       std::string(1, static_cast<char>('A' + pick(rng, 26))) + digits(rng, 22));
+    default:
+        return si_iban(rng);
+    }
 }
 
 std::string si12_reference(std::mt19937& rng) {
@@ -169,20 +271,33 @@ std::string Invoice::iso(int offset) const {
     return buf;
 }
 
-Invoice random_invoice(std::mt19937& rng, bool english, int rates, int items) {
+Invoice random_invoice(std::mt19937& rng, Language language, int rates, int items) {
+    using L = Language;
     Invoice inv;
     inv.credit_note = pick(rng, 7) == 0;
-    if (english) {
-        inv.supplier_name = std::string(one(rng, kEnWords)) + " " + one(rng, kEnForms);
-    } else {
+    switch (language) {
+    case L::Sl:
         inv.supplier_name = std::string(one(rng, kSlWords)) + " " + one(rng, kSlForms);
+        break;
+    case L::En:
+        inv.supplier_name = std::string(one(rng, kEnWords)) + " " + one(rng, kEnForms);
+        break;
+    case L::De:
+        inv.supplier_name = std::string(one(rng, kEnWords)) + " GmbH";
+        break;
+    case L::Hr:
+        inv.supplier_name = std::string(one(rng, kSlWords)) + " d.o.o.";
+        break;
+    case L::It:
+        inv.supplier_name = std::string(one(rng, kEnWords)) + " S.r.l.";
+        break;
     }
     inv.supplier_street =
         std::string(one(rng, kStreets)) + " " + std::to_string(1 + pick(rng, 120));
     inv.supplier_city = one(rng, kCities);
-    inv.supplier_vat = si_vat_id(rng);
-    inv.iban = si_iban(rng);
-    inv.buyer_name = english ? "Korvel Demo Ltd" : "Korvel Demo d.o.o.";
+    inv.supplier_vat = supplier_vat_id(rng, language);
+    inv.iban = supplier_iban(rng, language);
+    inv.buyer_name = language == L::En ? "Korvel Demo Ltd" : "Korvel Demo d.o.o.";
     inv.buyer_street = std::string(one(rng, kStreets)) + " " + std::to_string(1 + pick(rng, 120));
     inv.buyer_city = one(rng, kCities);
     do {
@@ -224,7 +339,23 @@ Invoice random_invoice(std::mt19937& rng, bool english, int rates, int items) {
     inv.rates_e2 = chosen;
     for (int i = 0; i < items; ++i) {
         Item item;
-        item.description = english ? one(rng, kEnItems) : one(rng, kSlItems);
+        switch (language) {
+        case L::Sl:
+            item.description = one(rng, kSlItems);
+            break;
+        case L::En:
+            item.description = one(rng, kEnItems);
+            break;
+        case L::De:
+            item.description = one(rng, kDeItems);
+            break;
+        case L::Hr:
+            item.description = one(rng, kHrItems);
+            break;
+        case L::It:
+            item.description = one(rng, kItItems);
+            break;
+        }
         item.quantity_e2 = (1 + pick(rng, 20)) * 100;
         if (pick(rng, 5) == 0)
             item.quantity_e2 = 50 + pick(rng, 1000);

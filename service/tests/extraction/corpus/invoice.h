@@ -46,13 +46,19 @@ struct Truth {
     std::vector<extraction::VatRow> vat_rows;
 };
 
-Invoice random_invoice(std::mt19937& rng, bool english, int rates, int items);
+// The language an invoice is written in; its supplier is of that country (English: Slovenian).
+enum class Language { Sl, En, De, Hr, It };
+
+Invoice random_invoice(std::mt19937& rng, Language language, int rates, int items);
 Truth truth_of(const Invoice& invoice, bool shows_service_date, bool shows_po);
 std::string money(long long cents); // "-1234.56"
 
 // Valid identifiers with their check digits.
 std::string si_vat_id(std::mt19937& rng);
 std::string si_iban(std::mt19937& rng);
+// The supplier's VAT id and IBAN in the form of its country.
+std::string supplier_vat_id(std::mt19937& rng, Language language);
+std::string supplier_iban(std::mt19937& rng, Language language);
 std::string si12_reference(std::mt19937& rng);
 
 } // namespace korvel::corpus

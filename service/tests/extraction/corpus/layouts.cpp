@@ -12,30 +12,42 @@ const std::vector<Style>& styles() {
     using H = Header;
     using M = Meta;
     static const std::vector<Style> all{
-        {"sl-letterhead", false, true, 0, H::Letterhead, M::Columns, false, true, false,
+        {"sl-letterhead", Language::Sl, true, 0, H::Letterhead, M::Columns, false, true, false,
          "DejaVu Sans", true, false, 0, false},
-        {"sl-two-columns-serif", false, true, 1, H::TwoColumns, M::Inline, true, false, false,
-         "DejaVu Serif", false, false, 1, false},
-        {"en-boxes-above", true, false, 5, H::SupplierRight, M::Above, true, true, false,
+        {"sl-two-columns-serif", Language::Sl, true, 1, H::TwoColumns, M::Inline, true, false,
+         false, "DejaVu Serif", false, false, 1, false},
+        {"en-boxes-above", Language::En, false, 5, H::SupplierRight, M::Above, true, true, false,
          "DejaVu Sans", true, false, 0, false},
-        {"en-mono", true, false, 3, H::Letterhead, M::Columns, false, false, false,
+        {"en-mono", Language::En, false, 3, H::Letterhead, M::Columns, false, false, false,
          "DejaVu Sans Mono", false, false, 1, false},
-        {"sl-condensed-above", false, true, 4, H::TwoColumns, M::Above, false, true, true,
+        {"sl-condensed-above", Language::Sl, true, 4, H::TwoColumns, M::Above, false, true, true,
          "DejaVu Sans Condensed", true, false, 1, false},
-        {"en-eu-numbers", true, true, 0, H::TwoColumns, M::Inline, true, true, false,
+        {"en-eu-numbers", Language::En, true, 0, H::TwoColumns, M::Inline, true, true, false,
          "DejaVu Serif", false, false, 0, false},
-        {"sl-iso-dates", false, true, 2, H::SupplierRight, M::Columns, true, false, false,
+        {"sl-iso-dates", Language::Sl, true, 2, H::SupplierRight, M::Columns, true, false, false,
          "DejaVu Sans", false, true, 0, false},
-        {"en-long-dates", true, false, 4, H::Letterhead, M::Above, false, true, true,
+        {"en-long-dates", Language::En, false, 4, H::Letterhead, M::Above, false, true, true,
          "DejaVu Serif", true, false, 1, false},
-        {"sl-slash-dates", false, true, 3, H::Letterhead, M::Inline, false, true, true,
+        {"sl-slash-dates", Language::Sl, true, 3, H::Letterhead, M::Inline, false, true, true,
          "DejaVu Sans", false, false, 1, false},
-        {"en-mono-right", true, false, 2, H::SupplierRight, M::Columns, false, false, false,
+        {"en-mono-right", Language::En, false, 2, H::SupplierRight, M::Columns, false, false, false,
          "DejaVu Sans Mono", true, false, 0, false},
-        {"sl-multipage", false, true, 0, H::TwoColumns, M::Columns, true, true, false,
+        {"sl-multipage", Language::Sl, true, 0, H::TwoColumns, M::Columns, true, true, false,
          "DejaVu Sans", true, false, 0, true},
-        {"en-multipage", true, false, 0, H::Letterhead, M::Inline, true, true, false,
+        {"en-multipage", Language::En, false, 0, H::Letterhead, M::Inline, true, true, false,
          "DejaVu Serif", false, false, 1, true},
+        {"de-letterhead", Language::De, true, 4, H::Letterhead, M::Columns, true, true, false,
+         "DejaVu Sans", true, false, 0, false},
+        {"hr-two-columns", Language::Hr, true, 4, H::TwoColumns, M::Inline, false, true, false,
+         "DejaVu Serif", false, false, 1, false},
+        {"it-boxes-above", Language::It, true, 3, H::SupplierRight, M::Above, true, false, false,
+         "DejaVu Sans", true, false, 0, false},
+        {"de-inline-serif", Language::De, true, 0, H::TwoColumns, M::Inline, false, false, true,
+         "DejaVu Serif", false, false, 1, false},
+        {"hr-boxes", Language::Hr, true, 1, H::SupplierRight, M::Columns, true, true, false,
+         "DejaVu Sans Condensed", true, false, 0, false},
+        {"it-long-dates", Language::It, true, 4, H::Letterhead, M::Columns, false, true, true,
+         "DejaVu Serif", false, false, 1, false},
     };
     return all;
 }
@@ -144,7 +156,176 @@ const Labels& labels(const Style& s) {
                                   "Taxable amount", "VAT amount",
                                   "Base",           "VAT",
                                   "Page",           "of"}};
-    return s.english ? en[s.variant] : sl[s.variant];
+    // Each field in the order of Labels, as suppliers of each country print them.
+    static const Labels de[2] = {{"RECHNUNG",
+                                  "GUTSCHRIFT",
+                                  "Rechnungsnummer",
+                                  "Gutschriftsnummer",
+                                  "Rechnungsdatum",
+                                  "Lieferdatum",
+                                  "Fällig am",
+                                  "Bestellnummer",
+                                  "Lieferschein",
+                                  "Lieferant",
+                                  "Rechnungsempfänger",
+                                  "USt-IdNr.",
+                                  "IBAN",
+                                  "Verwendungszweck",
+                                  "Zweckcode",
+                                  "Nettobetrag",
+                                  "MwSt.-Betrag",
+                                  "Gesamtbetrag",
+                                  "Beschreibung",
+                                  "Menge",
+                                  "Einzelpreis",
+                                  "MwSt. %",
+                                  "Betrag",
+                                  "MwSt.-Satz",
+                                  "Netto",
+                                  "MwSt.",
+                                  "Netto",
+                                  "MwSt.",
+                                  "Seite",
+                                  "von"},
+                                 {"Rechnung",
+                                  "Gutschrift",
+                                  "Rechnung Nr.",
+                                  "Gutschrift Nr.",
+                                  "Datum",
+                                  "Leistungsdatum",
+                                  "Zahlbar bis",
+                                  "Ihre Bestellung",
+                                  "Lieferschein-Nr.",
+                                  "Verkäufer",
+                                  "Kunde",
+                                  "USt-ID",
+                                  "Bankverbindung",
+                                  "Zahlungsreferenz",
+                                  "Zweckcode",
+                                  "Summe netto",
+                                  "Umsatzsteuer",
+                                  "Rechnungsbetrag",
+                                  "Bezeichnung",
+                                  "Anzahl",
+                                  "Preis",
+                                  "USt-Satz",
+                                  "Gesamt",
+                                  "Steuersatz",
+                                  "Bemessungsgrundlage",
+                                  "Steuerbetrag",
+                                  "Netto",
+                                  "MwSt.",
+                                  "Seite",
+                                  "von"}};
+    static const Labels hr[2] = {
+        {"RAČUN",
+         "ODOBRENJE",
+         "Broj računa",
+         "Broj odobrenja",
+         "Datum računa",
+         "Datum isporuke",
+         "Datum dospijeća",
+         "Narudžbenica",
+         "Otpremnica",
+         "Dobavljač",
+         "Kupac",
+         "PDV ID broj",
+         "IBAN",
+         "Poziv na broj",
+         "Šifra namjene",
+         "Ukupno bez PDV-a",
+         "Iznos PDV-a",
+         "Ukupno za plaćanje",
+         "Opis",
+         "Količina",
+         "Cijena",
+         "PDV %",
+         "Iznos",
+         "Stopa PDV-a",
+         "Osnovica",
+         "PDV",
+         "Osnovica",
+         "PDV",
+         "Stranica",
+         "od"},
+        {"Račun",           "Odobrenje",    "Račun br.",    "Odobrenje br.",  "Datum izdavanja",
+         "Datum usluge",    "Rok plaćanja", "Br. narudžbe", "Br. otpremnice", "Izdavatelj",
+         "Primatelj",       "PDV ID",       "IBAN",         "Poziv na broj",  "Šifra namjene",
+         "Osnovica za PDV", "PDV ukupno",   "Za platiti",   "Naziv",          "Kol.",
+         "Jed. cijena",     "Stopa PDV-a",  "Vrijednost",   "Stopa",          "Porezna osnovica",
+         "Iznos PDV-a",     "Osnovica",     "PDV",          "Stranica",       "od"}};
+    static const Labels it[2] = {{"FATTURA",
+                                  "NOTA DI CREDITO",
+                                  "Numero fattura",
+                                  "Numero nota di credito",
+                                  "Data fattura",
+                                  "Data consegna",
+                                  "Data scadenza",
+                                  "Ordine d'acquisto",
+                                  "Documento di trasporto",
+                                  "Fornitore",
+                                  "Cliente",
+                                  "Partita IVA",
+                                  "IBAN",
+                                  "Riferimento pagamento",
+                                  "Codice scopo",
+                                  "Totale imponibile",
+                                  "Totale IVA",
+                                  "Totale da pagare",
+                                  "Descrizione",
+                                  "Quantità",
+                                  "Prezzo unitario",
+                                  "IVA %",
+                                  "Importo",
+                                  "Aliquota IVA",
+                                  "Imponibile",
+                                  "Imposta",
+                                  "Imponibile",
+                                  "IVA",
+                                  "Pagina",
+                                  "di"},
+                                 {"Fattura",
+                                  "Nota di credito",
+                                  "Fattura n.",
+                                  "Nota di credito n.",
+                                  "Data emissione",
+                                  "Data servizio",
+                                  "Scadenza",
+                                  "N. ordine",
+                                  "DDT",
+                                  "Cedente",
+                                  "Cessionario",
+                                  "P. IVA",
+                                  "Coordinate bancarie",
+                                  "Riferimento",
+                                  "Codice scopo",
+                                  "Imponibile",
+                                  "Totale imposta",
+                                  "Totale a pagare",
+                                  "Articolo",
+                                  "Q.tà",
+                                  "Prezzo",
+                                  "Aliquota",
+                                  "Totale riga",
+                                  "Aliquota",
+                                  "Base imponibile",
+                                  "Imposta",
+                                  "Imponibile",
+                                  "IVA",
+                                  "Pagina",
+                                  "di"}};
+    switch (s.language) {
+    case Language::En:
+        return en[s.variant];
+    case Language::De:
+        return de[s.variant];
+    case Language::Hr:
+        return hr[s.variant];
+    case Language::It:
+        return it[s.variant];
+    default:
+        return sl[s.variant];
+    }
 }
 
 std::string group(long long whole, char sep) {
@@ -498,6 +679,15 @@ std::string format_date(const std::string& iso, const Style& s) {
     static const char* en[] = {"January",   "February", "March",    "April",
                                "May",       "June",     "July",     "August",
                                "September", "October",  "November", "December"};
+    static const char* de[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
+                               "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
+    // Croatian writes the month in the genitive and ends the date with a point.
+    static const char* hr[] = {"siječnja", "veljače",   "ožujka",    "travnja",
+                               "svibnja",  "lipnja",    "srpnja",    "kolovoza",
+                               "rujna",    "listopada", "studenoga", "prosinca"};
+    static const char* it[] = {"gennaio",   "febbraio", "marzo",    "aprile",
+                               "maggio",    "giugno",   "luglio",   "agosto",
+                               "settembre", "ottobre",  "novembre", "dicembre"};
     const int y = std::atoi(iso.substr(0, 4).c_str()), m = std::atoi(iso.substr(5, 2).c_str()),
               d = std::atoi(iso.substr(8, 2).c_str());
     char buf[48];
@@ -511,10 +701,22 @@ std::string format_date(const std::string& iso, const Style& s) {
         std::snprintf(buf, sizeof buf, "%02d/%02d/%d", d, m, y);
         break;
     case 4:
-        if (s.english)
+        switch (s.language) {
+        case Language::En:
             std::snprintf(buf, sizeof buf, "%d %s %d", d, en[m - 1], y);
-        else
+            break;
+        case Language::De:
+            std::snprintf(buf, sizeof buf, "%d. %s %d", d, de[m - 1], y);
+            break;
+        case Language::Hr:
+            std::snprintf(buf, sizeof buf, "%d. %s %d.", d, hr[m - 1], y);
+            break;
+        case Language::It:
+            std::snprintf(buf, sizeof buf, "%d %s %d", d, it[m - 1], y);
+            break;
+        default:
             std::snprintf(buf, sizeof buf, "%d. %s %d", d, sl[m - 1], y);
+        }
         break;
     case 5:
         std::snprintf(buf, sizeof buf, "%s %d, %d", en[m - 1], d, y);
@@ -526,7 +728,7 @@ std::string format_date(const std::string& iso, const Style& s) {
 }
 
 bool shows_service_date(const Style& s) {
-    return !(s.english && s.variant == 1 && s.meta == Meta::Columns);
+    return !(s.language == Language::En && s.variant == 1 && s.meta == Meta::Columns);
 }
 
 std::string draw_pdf(const std::vector<std::pair<Invoice, Style>>& documents) {

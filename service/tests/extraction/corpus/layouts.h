@@ -13,7 +13,7 @@ enum class Meta { Columns, Inline, Above };
 // How an invoice is drawn: visibly different layouts, languages and number and date forms.
 struct Style {
     std::string name;
-    bool english;
+    Language language;
     bool decimal_comma;
     int date_form; // 0 "15.01.2026", 1 "15. 1. 2026", 2 ISO, 3 "15/01/2026", 4 "15. januar 2026", 5
                    // "January 15, 2026"

@@ -20,7 +20,7 @@ Sample make_sample(std::uint32_t seed, int index) {
     const int items = style.long_invoice ? std::uniform_int_distribution<int>(35, 70)(rng)
                                          : std::uniform_int_distribution<int>(rates, 8)(rng);
     Sample s;
-    s.invoice = random_invoice(rng, style.english, rates, items);
+    s.invoice = random_invoice(rng, style.language, rates, items);
     s.style = &style;
     s.truth = truth_of(s.invoice, shows_service_date(style), true);
     char name[64];
