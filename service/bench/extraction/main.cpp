@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
             return write_corpus(argv[++i], samples);
     }
 
-    corpus::Score text_score, scan_score;
+    corpus::Score text_score, scan_score, photo_score;
     std::vector<double> text_page_ms, scan_page_s, scan_page_cpu_s;
     for (int i = 0; i < samples; ++i) {
         const auto s = corpus::make_sample(kSeed, i);
@@ -140,9 +140,19 @@ int main(int argc, char** argv) {
         if (r)
             scan_score.add(s.name, s.truth, *r.value);
     }
+    // Phone photos taken at an angle, as the tests take them.
+    for (int i : {0, 2, 6, 9}) {
+        const auto s = corpus::make_sample(kSeed + 3, i);
+        corpus::ScanOptions photo;
+        photo.noise = 4;
+        photo.perspective = 0.06;
+        if (auto r = extract(corpus::scan(s.pdf, photo), s.name + ".jpg"))
+            photo_score.add(s.name, s.truth, *r.value);
+    }
     text_score.print(std::cout, "Accuracy, text PDFs (" + std::to_string(samples) + " invoices)");
     scan_score.print(std::cout, "Accuracy, 300-dpi scans (" + std::to_string(scan_page_s.size()) +
                                     " invoices)");
+    photo_score.print(std::cout, "Accuracy, photos at an angle (4 invoices)");
 
     std::cout << std::fixed << std::setprecision(1);
     std::cout << "\nSpeed (one core)\n";

@@ -127,6 +127,25 @@ TEST(Accuracy, ScansAt300DpiMeetTheBar) {
     EXPECT_LE(share(h.wrong, h.total()), 3.0);
 }
 
+// A phone's photo of the page, taken at an angle: what the engine cannot read with certainty it
+// leaves empty rather than guessing.
+TEST(Accuracy, PhotosAtAnAngleGuessNothing) {
+    Score score;
+    for (int i : {0, 2, 6, 9}) {
+        const auto sample = corpus::make_sample(kSeed + 3, i);
+        corpus::ScanOptions o;
+        o.perspective = 0.06;
+        o.noise = 4;
+        auto result = extract(corpus::scan(sample.pdf, o), sample.name + ".jpg");
+        ASSERT_TRUE(result) << sample.name << ": " << result.failure->reason;
+        score.add(sample.name, sample.truth, *result.value);
+    }
+    score.print(std::cout, "Photos at an angle");
+    const auto h = score.headers();
+    EXPECT_GE(share(h.exact, h.total()), 85.0);
+    EXPECT_LE(share(h.wrong, h.total()), 3.0);
+}
+
 // Where a value stands on a skewed scan: its box is where the text is on the image as stored,
 // not on the straightened page the engine read.
 TEST(Accuracy, BoxesOnASkewedScanStandOnItsText) {

@@ -136,6 +136,34 @@ namespace {
 
 using extraction::PixPtr;
 
+PixPtr photographed(Pix* page, double perspective) {
+    const int w = pixGetWidth(page), h = pixGetHeight(page);
+    // The page fills most of the frame, its top edge pulled in on both sides.
+    const float margin = 0.04f * static_cast<float>(w);
+    const float inset = static_cast<float>(perspective) * static_cast<float>(w) / 2;
+    PTA* on_photo = ptaCreate(4);
+    ptaAddPt(on_photo, margin + inset, margin);
+    ptaAddPt(on_photo, static_cast<float>(w) - margin - inset, margin);
+    ptaAddPt(on_photo, static_cast<float>(w) - margin, static_cast<float>(h) - margin);
+    ptaAddPt(on_photo, margin, static_cast<float>(h) - margin);
+    PTA* on_page = ptaCreate(4);
+    ptaAddPt(on_page, 0, 0);
+    ptaAddPt(on_page, static_cast<float>(w - 1), 0);
+    ptaAddPt(on_page, static_cast<float>(w - 1), static_cast<float>(h - 1));
+    ptaAddPt(on_page, 0, static_cast<float>(h - 1));
+    PixPtr photo(pixProjectivePtaGray(page, on_photo, on_page, 150));
+    ptaDestroy(&on_photo);
+    ptaDestroy(&on_page);
+    // Light falling off towards the top of the frame.
+    for (int y = 0; y < h; ++y) {
+        l_uint32* line = pixGetData(photo.get()) + y * pixGetWpl(photo.get());
+        const double light = 0.82 + 0.18 * y / h;
+        for (int x = 0; x < w; ++x)
+            SET_DATA_BYTE(line, x, static_cast<int>(GET_DATA_BYTE(line, x) * light));
+    }
+    return photo;
+}
+
 PixPtr degrade(Pix* page, const ScanOptions& o) {
     PixPtr pix(pixClone(page));
     if (o.dpi != 300) {
@@ -147,6 +175,8 @@ PixPtr degrade(Pix* page, const ScanOptions& o) {
         pix.reset(pixRotate(pix.get(), rad, L_ROTATE_AREA_MAP, L_BRING_IN_WHITE,
                             pixGetWidth(pix.get()), pixGetHeight(pix.get())));
     }
+    if (o.perspective > 0)
+        pix = photographed(pix.get(), o.perspective);
     if (o.noise > 0)
         pix.reset(pixAddGaussianNoise(pix.get(), static_cast<l_float32>(o.noise)));
     pixSetResolution(pix.get(), o.dpi, o.dpi);

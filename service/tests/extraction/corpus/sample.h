@@ -31,6 +31,9 @@ struct ScanOptions {
     double noise = 0; // standard deviation of grey noise
     int jpeg_quality = 80;
     ScanFormat format = ScanFormat::Jpeg;
+    // A photo taken from above the foot of the page: the top edge is this share of the width
+    // narrower than the bottom, the page lies on a darker desk, and the light falls off.
+    double perspective = 0;
 };
 
 // The PDF's pages as a scanner would deliver them. JPEG and PNG hold the first page only.
