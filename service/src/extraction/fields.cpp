@@ -258,6 +258,10 @@ private:
             t.erase(0, 1);
         while (!t.empty() && (t.back() == ' ' || t.back() == ',' || t.back() == '.'))
             t.pop_back();
+        // OCR puts a space beside a dash or slash that the number does not have ("2026- 0042").
+        for (const char* joint : {"- ", " -", "/ ", " /"})
+            for (size_t at; (at = t.find(joint)) != std::string::npos;)
+                t.erase(at + (joint[0] == ' ' ? 0 : 1), 1);
         if (t.empty() || t.size() > 30 || t.find(':') != std::string::npos)
             return std::nullopt;
         if (std::none_of(t.begin(), t.end(), [](char c) { return std::isdigit(c); }))

@@ -127,6 +127,19 @@ TEST(Accuracy, ScansAt300DpiMeetTheBar) {
     EXPECT_LE(share(h.wrong, h.total()), 3.0);
 }
 
+// OCR, and some printers, put a space beside the dash or slash of a number.
+TEST(Accuracy, ANumberSpacedAtItsDashOrSlashIsReadWhole) {
+    for (const auto& [printed, read] :
+         {std::pair{"2026- 0042", "2026-0042"}, std::pair{"17 /2026", "17/2026"}}) {
+        auto sample = corpus::make_sample(kSeed, 0);
+        sample.invoice.number = printed;
+        auto result = extract(corpus::draw_pdf(sample.invoice, *sample.style), "invoice.pdf");
+        ASSERT_TRUE(result) << result.failure->reason;
+        EXPECT_EQ(result.value->value(FieldKey::InvoiceNumber), std::optional<std::string>(read))
+            << printed;
+    }
+}
+
 // A phone's photo of the page, taken at an angle: what the engine cannot read with certainty it
 // leaves empty rather than guessing.
 TEST(Accuracy, PhotosAtAnAngleGuessNothing) {
