@@ -9,8 +9,9 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
-import { PDFDocument, PDFName, StandardFonts, concatTransformationMatrix, drawObject, popGraphicsState, pushGraphicsState } from 'pdf-lib';
+import { PDFDocument, StandardFonts } from 'pdf-lib';
 import { chromium } from 'playwright-core';
+import { addScannedPage } from '../support/scannedPage.mjs';
 import { serveClient } from '../support/serveClient.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
@@ -23,24 +24,12 @@ const unitName = 'Demo – e-SLOG v mapo';
 const largestFile = 35 * 1024 * 1024;
 const goalMs = 100;
 
-/**
- * A one-page scan PDF just under the upload limit: an uncompressed greyscale image of noise (a
- * scanner's output does not compress either) with a line of text, sized so the file ends within
- * a few kilobytes of 35 MiB.
- */
+/** A one-page scan PDF with a line of text, just under the 35 MiB the upload zone accepts. */
 async function scanOfLargestSize() {
   const document = await PDFDocument.create();
   const font = await document.embedFont(StandardFonts.Helvetica);
   const width = 5000;
-  const height = Math.floor((largestFile - 64 * 1024) / width);
-  const pixels = new Uint8Array(width * height);
-  for (let i = 0; i < pixels.length; i++) pixels[i] = 128 + ((Math.random() * 127) | 0);
-  const image = document.context.register(
-    document.context.stream(pixels, { Type: 'XObject', Subtype: 'Image', Width: width, Height: height, ColorSpace: 'DeviceGray', BitsPerComponent: 8 }),
-  );
-  const page = document.addPage([595.28, 841.89]);
-  page.node.setXObject(PDFName.of('Scan'), image);
-  page.pushOperators(pushGraphicsState(), concatTransformationMatrix(595.28, 0, 0, 841.89, 0, 0), drawObject('Scan'), popGraphicsState());
+  const page = addScannedPage(document, width, Math.floor((largestFile - 64 * 1024) / width));
   page.drawText('Racun 2026-0042', { x: 40, y: 800, size: 24, font });
   return document.save({ useObjectStreams: false });
 }
@@ -55,7 +44,7 @@ async function startService() {
   // Its request log would bury the figure; it is shown only when the service stops early.
   let log = '';
   service.stderr.on('data', (chunk) => (log = (log + chunk).slice(-4000)));
-  service.once('exit', (code, signal) => signal !== 'SIGTERM' && console.error(`upload: the local service stopped with ${code}:\n${log}`));
+  service.once('exit', (code) => console.error(`upload: the local service stopped with ${code}:\n${log}`));
   let listening = false;
   // Its output ends without that line when it stops at start.
   for await (const line of createInterface({ input: service.stdout })) if ((listening = line.includes('listening on'))) break;
@@ -129,6 +118,7 @@ try {
 } finally {
   await browser?.close();
   web?.close();
+  service.removeAllListeners('exit');
   service.kill('SIGTERM');
   await rm(folder, { recursive: true, force: true });
 }
