@@ -359,8 +359,7 @@ TEST_F(DesktopSession, ADocumentDroppedOnTheWindowReachesTheWaitingReviewList) {
         << host.output().toStdString();
     ASSERT_TRUE(
         waitUntil([&] { return host.eval("location.pathname").toString() == "/login"; }, 10000));
-    // Nothing on the sign-in page takes files: the engine would open the file in place of the
-    // client, were the window's setting not to keep it from navigating on a drop.
+    // Nothing on the sign-in page takes files; one dropped there must not replace the client.
     EXPECT_FALSE(dropOn(host, "[data-testid=\"sign-in\"]", path).isEmpty());
     const auto navigated = [&] { return host.output().contains("navigation to file:"); };
     EXPECT_FALSE(waitUntil(navigated, 2000)) << host.output().toStdString();
