@@ -41,6 +41,8 @@ async function startService() {
     ['--config', configFile, '--port', String(config.localService.port), '--memory', '--demo-file', `${root}/config/demo-organisation.json`],
     { stdio: ['ignore', 'pipe', 'pipe'] },
   );
+  // However the bench ends, the service does not outlive it and keep the profile's port.
+  process.once('exit', () => service.kill('SIGTERM'));
   // Its request log would bury the figure; it is shown only when the service stops early.
   let log = '';
   service.stderr.on('data', (chunk) => (log = (log + chunk).slice(-4000)));
@@ -116,10 +118,10 @@ try {
   seen = await page.evaluate(() => window.uploadBench.stop());
   if (!response.ok()) throw new Error(`the service answered the upload with ${response.status()}`);
 } finally {
-  await browser?.close();
-  web?.close();
   service.removeAllListeners('exit');
   service.kill('SIGTERM');
+  web?.close();
+  await browser?.close();
   await rm(folder, { recursive: true, force: true });
 }
 
