@@ -94,6 +94,7 @@ bench: build
 	npm run --workspace client bench || status=1; \
 	npm run --workspace e2e bench:splitting || status=1; \
 	npm run --workspace e2e bench:preview || status=1; \
+	npm run --workspace e2e bench:upload || status=1; \
 	service/bench/run.sh build/service || status=1; \
 	build/service/bench/extraction/korvel-extraction-bench || status=1; \
 	host/bench/run.sh build/host || status=1; \

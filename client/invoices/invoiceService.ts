@@ -31,28 +31,36 @@ export const fetchWaitingReview = (businessUnitId: string, query: PageQuery, sig
     signal,
   });
 
-/** Standard Base64 of `file`, read off the main thread by the browser. */
-export function readAsBase64(file: Blob): Promise<string> {
+/**
+ * Bytes read and encoded at a time: a multiple of 3, so the pieces' Base64 texts join into the
+ * whole file's, and small enough that no piece holds the page up (a 35 MiB file read in one go
+ * blocked the main thread for over half a second).
+ */
+export const base64PieceBytes = 3 * 128 * 1024;
+
+function readAsDataUrl(piece: Blob, fileName: string): Promise<string> {
   return new Promise((resolve, reject) => {
     const reader = new FileReader();
-    reader.onload = () => {
-      const dataUrl = reader.result as string;
-      resolve(dataUrl.slice(dataUrl.indexOf(',') + 1));
-    };
-    reader.onerror = () => reject(reader.error ?? new Error(`Could not read ${(file as File).name ?? 'the file'}`));
-    reader.readAsDataURL(file);
+    reader.onload = () => resolve(reader.result as string);
+    reader.onerror = () => reject(reader.error ?? new Error(`Could not read ${fileName}`));
+    reader.readAsDataURL(piece);
   });
 }
 
 /**
- * The JSON body as a Blob of parts: a 47 MB Base64 text is never copied through JSON.stringify on
- * the main thread (Base64 needs no escaping; the other members are stringified on their own).
+ * The submission's JSON body as a Blob, the file going in as standard Base64 piece by piece: the
+ * page never holds the whole Base64 text, and no JSON.stringify copies it (Base64 needs no
+ * escaping; the other members are stringified on their own).
  */
-function submissionBody(fileMember: string, base64: string, fileName: string, businessUnitId: string): Blob {
-  return new Blob(
-    [`{${JSON.stringify(fileMember)}:"`, base64, `","file_name":${JSON.stringify(fileName)},"business_unit_id":${JSON.stringify(businessUnitId)}}`],
-    { type: 'application/json' },
-  );
+export async function submissionBody(fileMember: string, file: File, businessUnitId: string, pieceBytes = base64PieceBytes): Promise<Blob> {
+  let body = new Blob([`{${JSON.stringify(fileMember)}:"`]);
+  for (let start = 0; start < file.size; start += pieceBytes) {
+    const dataUrl = await readAsDataUrl(file.slice(start, start + pieceBytes), file.name);
+    body = new Blob([body, dataUrl.slice(dataUrl.indexOf(',') + 1)]);
+  }
+  return new Blob([body, `","file_name":${JSON.stringify(file.name)},"business_unit_id":${JSON.stringify(businessUnitId)}}`], {
+    type: 'application/json',
+  });
 }
 
 export interface SubmitOptions {
@@ -61,10 +69,10 @@ export interface SubmitOptions {
 }
 
 async function submit(path: string, fileMember: string, file: File, businessUnitId: string, options: SubmitOptions): Promise<void> {
-  const base64 = await readAsBase64(file);
+  const body = await submissionBody(fileMember, file, businessUnitId);
   const headers: Record<string, string> = { 'Content-Type': 'application/json' };
   if (options.idempotencyKey) headers['Idempotency-Key'] = options.idempotencyKey;
-  await serviceApi.post<unknown>(path, submissionBody(fileMember, base64, file.name, businessUnitId), { headers });
+  await serviceApi.post<unknown>(path, body, { headers });
 }
 
 export const submitInvoice = (file: File, businessUnitId: string, options: SubmitOptions = {}) =>

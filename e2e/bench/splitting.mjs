@@ -6,7 +6,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
-import { PDFDocument, PDFName, StandardFonts, concatTransformationMatrix, drawObject, popGraphicsState, pushGraphicsState } from 'pdf-lib';
+import { PDFDocument, StandardFonts } from 'pdf-lib';
+import { addScannedPage } from '../support/scannedPage.mjs';
 import { serveClient } from '../support/serveClient.mjs';
 
 const pageCount = 500;
@@ -15,21 +16,12 @@ const goals = { openMs: 1500, splitMs: 2000, memoryRatio: 3 };
 const clientConfig = new URL('../../client/vite.config.ts', import.meta.url).pathname;
 const harnessRoot = new URL('../splitting/benchHarness/', import.meta.url).pathname;
 
-/** A4 pages each carrying an uncompressed 420 × 340 greyscale scan of noise, as a scanner's output weighs. */
+/** A4 pages each carrying an uncompressed 420 × 340 scan of noise and their number. */
 async function scannedMail() {
   const document = await PDFDocument.create();
   const font = await document.embedFont(StandardFonts.Helvetica);
-  const [width, height] = [420, 340];
   for (let number = 1; number <= pageCount; number++) {
-    const pixels = new Uint8Array(width * height);
-    for (let i = 0; i < pixels.length; i++) pixels[i] = 128 + ((Math.random() * 127) | 0);
-    const image = document.context.register(
-      document.context.stream(pixels, { Type: 'XObject', Subtype: 'Image', Width: width, Height: height, ColorSpace: 'DeviceGray', BitsPerComponent: 8 }),
-    );
-    const page = document.addPage([595.28, 841.89]);
-    page.node.setXObject(PDFName.of('Scan'), image);
-    page.pushOperators(pushGraphicsState(), concatTransformationMatrix(595.28, 0, 0, 841.89, 0, 0), drawObject('Scan'), popGraphicsState());
-    page.drawText(`Page ${number}`, { x: 40, y: 800, size: 24, font });
+    addScannedPage(document, 420, 340).drawText(`Page ${number}`, { x: 40, y: 800, size: 24, font });
   }
   return document.save();
 }

@@ -122,6 +122,9 @@ void HostApplication::createMainWindow() {
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, true);
+    // Files dragged from the desktop reach the page's drop zones; dropped anywhere else, the
+    // engine would open the file in place of the client.
+    settings->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
 
     m_page =
         std::make_unique<ClientPage>(m_profile.get(), m_config.clientOrigin, m_config.signInOrigin);

@@ -2,6 +2,7 @@
 #include "NativeDialog.h"
 #include "Wait.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -45,6 +46,48 @@ QString demoAccount(const QString& user, const char* field) {
         }
     }
     return {};
+}
+
+/// A one-page text PDF with `lines` on it, written out object by object.
+QByteArray textPdf(const QStringList& lines) {
+    QByteArray text = "BT /F1 12 Tf 72 770 Td";
+    for (const QString& line : lines) {
+        text += " (" + line.toLatin1() + ") Tj 0 -18 Td";
+    }
+    text += " ET";
+    const QByteArrayList objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 4 0 R "
+        ">> >> /Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QByteArray table =
+        "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (int i = 0; i < objects.size(); ++i) {
+        table += QByteArray::number(pdf.size()).rightJustified(10, '0') + " 00000 n \n";
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const QByteArray start = QByteArray::number(pdf.size());
+    return pdf + table + "trailer << /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + start + "\n%%EOF\n";
+}
+
+/// Drags `file` from another X client onto the host's window and drops it at the middle of the
+/// page element `selector`: "accepted", "refused", or empty when the drag failed.
+QString dropOn(HostProcess& host, const QString& selector, const QString& file) {
+    const QJsonObject box =
+        QJsonDocument::fromJson(host.eval("JSON.stringify(document.querySelector('" + selector +
+                                          "').getBoundingClientRect())")
+                                    .toString()
+                                    .toUtf8())
+            .object();
+    const int x = int(box["left"].toDouble() + box["width"].toDouble() / 2);
+    const int y = int(box["top"].toDouble() + box["height"].toDouble() / 2);
+    return runTool(QStringLiteral(KORVEL_DROP_FILES),
+                   {host.windowId(), QString::number(x), QString::number(y), file});
 }
 
 /// The local service with a fresh in-memory demo organisation and an update feed folder of
@@ -134,6 +177,21 @@ const char* kEditUnit = R"((() => {
     if (!edit) return false;
     edit.click();
     return true;
+})())";
+
+// Opens the business-unit choice of the workspace and picks the unit named %1.
+const char* kChooseUnit = R"((() => {
+    const option = [...document.querySelectorAll('.v-overlay .v-list-item')]
+        .find(item => item.innerText.includes('%1'));
+    if (option) {
+        option.click();
+        return false;
+    }
+    const field = document.querySelector('[data-testid="business-unit-select"] .v-field');
+    if (!field) return false;
+    field.dispatchEvent(new MouseEvent('mousedown', {bubbles: true}));
+    field.click();
+    return !!document.querySelector('[data-testid="drawer-upload"]');
 })())";
 
 } // namespace
@@ -282,4 +340,49 @@ TEST_F(DesktopSession, TheFolderPickerFillsTheExportFolderOfABusinessUnit) {
         << host.eval("document.querySelector('[data-testid=\"export-path\"] input').value")
                .toString()
                .toStdString();
+}
+
+// Files dragged in from the desktop reach the page's drop zones; where no zone takes them, the
+// window refuses them rather than opening the file in place of the client.
+TEST_F(DesktopSession, ADocumentDroppedOnTheWindowReachesTheWaitingReviewList) {
+    const QString name =
+        QStringLiteral("racun-%1.pdf").arg(QDateTime::currentMSecsSinceEpoch(), 0, 36);
+    const QString path = QDir(home.path()).filePath(name);
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write(textPdf(
+        {"RACUN st. 2026-0117", "Datum racuna: 01.12.2026", "Skupaj za placilo: 122,00 EUR"}));
+    pdf.close();
+
+    HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
+    ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]')")))
+        << host.output().toStdString();
+    ASSERT_TRUE(
+        waitUntil([&] { return host.eval("location.pathname").toString() == "/login"; }, 10000));
+    // Nothing on the sign-in page takes files; one dropped there must not replace the client.
+    EXPECT_FALSE(dropOn(host, "[data-testid=\"sign-in\"]", path).isEmpty());
+    const auto navigated = [&] { return host.output().contains("navigation to file:"); };
+    EXPECT_FALSE(waitUntil(navigated, 2000)) << host.output().toStdString();
+    EXPECT_EQ(host.eval("location.pathname").toString(), "/login");
+
+    ASSERT_TRUE(signIn(host)) << host.output().toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] { return host.eval(QString::fromLatin1(kChooseUnit).arg("e-SLOG v mapo")).toBool(); },
+        20000))
+        << host.output().toStdString();
+    ASSERT_EQ(dropOn(host, "[data-testid=\"drawer-upload\"]", path), "accepted")
+        << host.output().toStdString();
+    EXPECT_EQ(host.eval("location.pathname").toString(), "/dashboard");
+
+    // Extraction runs in the background; the list shows the document once it waits for review.
+    const QString listed = "[...document.querySelectorAll('[data-list-item]')].some(item => "
+                           "item.innerText.includes('" +
+                           name + "'))";
+    bool shown = false;
+    for (int refresh = 0; refresh < 30 && !shown; ++refresh) {
+        host.eval("document.querySelector('[data-testid=\"refresh\"]')?.click(), true");
+        shown = waitUntil([&] { return host.eval(listed).toBool(); }, 2000);
+    }
+    EXPECT_TRUE(shown) << host.output().toStdString();
+    EXPECT_FALSE(navigated());
 }
