@@ -15,7 +15,9 @@ struct ProcessRun {
 };
 
 ProcessRun run_service(const std::string& arguments) {
-    const std::string command = std::string(KORVEL_SERVICE_BINARY) + " " + arguments + " 2>&1";
+    // A service that starts where it should have refused would otherwise hold the test forever.
+    const std::string command =
+        "timeout 30 " + std::string(KORVEL_SERVICE_BINARY) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
