@@ -1,5 +1,6 @@
 import { constants, promises as fs } from 'node:fs';
 import { randomUUID } from 'node:crypto';
+import http from 'node:http';
 import { dirname, join } from 'node:path';
 import { serviceApi } from '../core/api/serviceApi';
 import { createLogger, type Logger } from '../core/logger/logger';
@@ -11,6 +12,30 @@ import { submitInvoice } from '../invoices/invoiceService';
 import type { InvoicePage, ReceivedInvoice } from '../invoices/model/receivedInvoice';
 import { folderUnitRecord } from './folderUnit';
 import { textPdf } from './pdfFixture';
+
+// The host downloads through one network manager, which keeps at most six connections to a server
+// open, as a browser does. Without that bound every parallel download keeps a connection of its
+// own alive, each holding one of the service's workers, and the rest wait for one to idle out.
+const hostConnections = new http.Agent({ keepAlive: true, maxSockets: 6 });
+
+function download(url: string): Promise<Buffer> {
+  return new Promise((done, fail) => {
+    http
+      .get(url, { agent: hostConnections }, (answer) => {
+        const status = answer.statusCode ?? 0;
+        if (status < 200 || status >= 300) {
+          answer.resume();
+          fail(new Error(`HTTP ${status} from ${new URL(url).pathname}`));
+          return;
+        }
+        const chunks: Buffer[] = [];
+        answer.on('data', (chunk: Buffer) => chunks.push(chunk));
+        answer.on('end', () => done(Buffer.concat(chunks)));
+        answer.on('error', fail);
+      })
+      .on('error', fail);
+  });
+}
 
 /**
  * The host's folder operations done by Node on a real folder, with the host's guarantees: a file
@@ -25,11 +50,10 @@ export function nodeFolders(): HostFolders {
     readDirectory: async (path) => (await fs.readdir(path)).sort().map((name) => ({ name })),
     joinPath: async (...paths) => join(...paths),
     async downloadToFile(url, filePath) {
-      const answer = await fetch(url);
-      if (!answer.ok) throw new Error(`HTTP ${answer.status} from ${new URL(url).pathname}`);
+      const bytes = await download(url);
       const partial = join(dirname(filePath), `.korvel-${randomUUID()}.part`);
       try {
-        await fs.writeFile(partial, Buffer.from(await answer.arrayBuffer()), { flag: 'wx' });
+        await fs.writeFile(partial, bytes, { flag: 'wx' });
         // A hard link fails when the name is taken, where a rename would replace the file.
         await fs.link(partial, filePath);
       } catch (error) {

@@ -100,10 +100,18 @@ def submit(origin, token, pid):
 def seed(origin, token, data_dir, count):
     connection = connect(origin)
     unit = demo_unit(connection, token)
+    # Copies of a demo document the service has read, so each carries a real extraction result.
+    for _ in range(600):
+        read = waiting(connection, token, unit)
+        if read:
+            break
+        time.sleep(0.1)
+    else:
+        sys.exit("the service read no demo document within 60 s")
     db = sqlite3.connect(f"{data_dir}/korvel.sqlite", timeout=60)
     template = db.execute("SELECT tenant_id, business_unit_id, original_key, original_media_type, file_key, source,"
                           " document_type_name, recognition_type, received_details, text_blocks, created_at"
-                          " FROM received_invoices WHERE business_unit_id = ? LIMIT 1", (unit,)).fetchone()
+                          " FROM received_invoices WHERE aggregate_id = ?", (read[0]["aggregate_id"],)).fetchone()
     statuses = ["WAITING_REVIEW", "CONFIRMED", "EXPORTED", "REJECTED"]
     with db:
         db.executemany(

@@ -1,7 +1,11 @@
+#include "support/service_process.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -11,7 +15,9 @@ struct ProcessRun {
 };
 
 ProcessRun run_service(const std::string& arguments) {
-    const std::string command = std::string(KORVEL_SERVICE_BINARY) + " " + arguments + " 2>&1";
+    // A service that starts where it should have refused would otherwise hold the test forever.
+    const std::string command =
+        "timeout 30 " + std::string(KORVEL_SERVICE_BINARY) + " " + arguments + " 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     std::string output;
     char buffer[256];
@@ -41,6 +47,24 @@ TEST(CommandLine, AnswersEachKindOfArgumentList) {
         EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << ": " << run.output;
         EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << ": " << run.output;
     }
+}
+
+// A second service on a port in use would split the connections, and so the users' data, between
+// the two; it must refuse to start instead.
+TEST(CommandLine, RefusesAPortAnotherServiceListensOn) {
+    const auto data_dir =
+        std::filesystem::temp_directory_path() / ("korvel-port-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(data_dir);
+    {
+        const korvel::testing::ServiceProcess first(data_dir);
+        const std::string port = std::to_string(first.port());
+        const ProcessRun second =
+            run_service("--config " KORVEL_TEST_CONFIG " --memory --port " + port);
+        EXPECT_EQ(second.exit_code, 1) << second.output;
+        EXPECT_NE(second.output.find("cannot listen on 127.0.0.1:" + port), std::string::npos)
+            << second.output;
+    }
+    std::filesystem::remove_all(data_dir);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 import { beforeAll, bench, describe } from 'vitest';
 import { fetchWaitingExport } from '../invoiceService';
+import { poolConnectionsLikeABrowser } from '../../test/browserConnections';
 import { signInAs } from '../../test/demoSession';
 import { confirmedInvoices, createFolderUnit, emptyFolder, invoicePdf, nodeFolders, recordingLogger, visibleFiles } from '../../test/exportFixtures';
 import { createAutomaticScheduler } from './automaticScheduler';
@@ -12,6 +13,7 @@ let folder = '';
 let unitId = '';
 
 beforeAll(async () => {
+  poolConnectionsLikeABrowser();
   await signInAs('bu.admin');
   folder = await emptyFolder();
   unitId = await createFolderUnit('DIRECT_EXPORT', folder);

@@ -96,6 +96,13 @@ int App::bind() {
     // Headers and body leave in separate writes; without this each answer waits for a delayed ACK.
     // It must be set before the listening socket exists.
     server_.set_tcp_nodelay(true);
+    // The library's default also sets SO_REUSEPORT, with which a second service on the same port
+    // starts as well and the kernel splits the connections between two services and their data.
+    // SO_REUSEADDR alone still lets a restart bind while old connections linger.
+    server_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // A worker serves one connection for as long as it is kept alive; more requests per connection
     // spare the reconnects, and the pool is larger than the connections a client opens, so none
     // waits for a worker.
