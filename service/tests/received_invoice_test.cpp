@@ -102,6 +102,26 @@ protected:
             json{{"base64file", base64(bytes)}, {"file_name", name}, {"business_unit_id", unit}},
             headers);
     }
+    // A submission without an announced length, sent in pieces.
+    static Answer submit_in_pieces(const std::string& body) {
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_read_timeout(30);
+        const auto res = client.Post(
+            "/api/v1/process-invoice", {{"Authorization", "Bearer " + tokens["bu.user"]}},
+            [&](std::size_t offset, httplib::DataSink& sink) {
+                const std::size_t size = std::min<std::size_t>(64 * 1024, body.size() - offset);
+                sink.write(body.data() + offset, size);
+                if (offset + size == body.size()) {
+                    sink.done();
+                }
+                return true;
+            },
+            "application/json");
+        if (!res) {
+            throw std::runtime_error("no answer to a submission in pieces");
+        }
+        return {res->status, json::parse(res->body, nullptr, false), res->body, res->headers};
+    }
     static void settle() { server->app().services().received_invoices->wait_until_processed(); }
 
     // A document of the e-SLOG unit, processed and waiting for review.
@@ -309,22 +329,9 @@ TEST_F(ReceivedInvoiceTest, TheFileIsStoredByteForByteHoweverItsJsonIsWritten) {
     }
 
     // Without a length announced, in pieces.
-    httplib::Client client("127.0.0.1", server->port());
-    const std::string chunked_body = body(R"("base64file")", text);
-    const auto chunked = client.Post(
-        "/api/v1/process-invoice", bearer,
-        [&](std::size_t offset, httplib::DataSink& sink) {
-            sink.write(chunked_body.data() + offset,
-                       std::min<std::size_t>(1000, chunked_body.size() - offset));
-            if (offset + 1000 >= chunked_body.size()) {
-                sink.done();
-            }
-            return true;
-        },
-        "application/json");
-    ASSERT_TRUE(chunked);
-    ASSERT_EQ(chunked->status, 201) << chunked->body;
-    stored.emplace_back(json::parse(chunked->body)["aggregate_id"], &files[0]);
+    const auto chunked = submit_in_pieces(body(R"("base64file")", text));
+    ASSERT_EQ(chunked.status, 201) << chunked.text;
+    stored.emplace_back(chunked.body["aggregate_id"], &files[0]);
 
     settle();
     for (const auto& [id, file] : stored) {
@@ -342,6 +349,11 @@ TEST_F(ReceivedInvoiceTest, FilesAboveTheLimitGet413) {
     const auto answer = submit("bu.user", units["eslog"], oversized, "big.pdf");
     EXPECT_EQ(answer.status, 413) << answer.text.substr(0, 200);
     EXPECT_EQ(answer.body.value("code", ""), "PAYLOAD_TOO_LARGE");
+    // The same body without an announced length is held to the limit as it arrives.
+    const auto chunked = submit_in_pieces(
+        json{{"base64file", base64(oversized)}, {"business_unit_id", units["eslog"]}}.dump());
+    EXPECT_EQ(chunked.status, 413) << chunked.text.substr(0, 200);
+    EXPECT_EQ(chunked.body.value("code", ""), "PAYLOAD_TOO_LARGE");
     const auto small_call =
         server->raw("POST", "/api/business-units", std::string(2 * 1024 * 1024, ' '),
                     "application/json", {{"Authorization", "Bearer " + tokens["tenant.admin"]}});
