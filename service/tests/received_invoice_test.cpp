@@ -11,6 +11,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +101,26 @@ protected:
             "POST", "v1/process-invoice", tokens[user],
             json{{"base64file", base64(bytes)}, {"file_name", name}, {"business_unit_id", unit}},
             headers);
+    }
+    // A submission without an announced length, sent in pieces.
+    static Answer submit_in_pieces(const std::string& body) {
+        httplib::Client client("127.0.0.1", server->port());
+        client.set_read_timeout(30);
+        const auto res = client.Post(
+            "/api/v1/process-invoice", {{"Authorization", "Bearer " + tokens["bu.user"]}},
+            [&](std::size_t offset, httplib::DataSink& sink) {
+                const std::size_t size = std::min<std::size_t>(64 * 1024, body.size() - offset);
+                sink.write(body.data() + offset, size);
+                if (offset + size == body.size()) {
+                    sink.done();
+                }
+                return true;
+            },
+            "application/json");
+        if (!res) {
+            throw std::runtime_error("no answer to a submission in pieces");
+        }
+        return {res->status, json::parse(res->body, nullptr, false), res->body, res->headers};
     }
     static void settle() { server->app().services().received_invoices->wait_until_processed(); }
 
@@ -214,6 +235,16 @@ TEST_F(ReceivedInvoiceTest, BadSubmissionsAreRefusedAndStoreNothing) {
          "INVALID_FILE"},
         {"data-URL prefix", "bu.user",
          body("data:application/pdf;base64," + base64(pdf), units["eslog"]), 400, "INVALID_FILE"},
+        {"'=' before the end", "bu.user", body("QQ==" + base64(pdf), units["eslog"]), 400,
+         "INVALID_FILE"},
+        {"three '='", "bu.user", body(base64(pdf) + "Q===", units["eslog"]), 400, "INVALID_FILE"},
+        {"'=' then a character", "bu.user", body(base64(pdf) + "QQ=B", units["eslog"]), 400,
+         "INVALID_FILE"},
+        {"line breaks", "bu.user",
+         body(base64(pdf).substr(0, 76) + "\n" + base64(pdf).substr(76), units["eslog"]), 400,
+         "INVALID_FILE"},
+        {"file not a string", "bu.user",
+         json{{"base64file", 5}, {"business_unit_id", units["eslog"]}}, 400, "VALIDATION_ERROR"},
         {"zero bytes", "bu.user", body("", units["eslog"]), 400, "VALIDATION_ERROR"},
         {"password PDF", "bu.user", body(base64(fixtures::password_pdf(pdf)), units["eslog"]), 400,
          "INVALID_FILE"},
@@ -257,6 +288,60 @@ TEST_F(ReceivedInvoiceTest, BadSubmissionsAreRefusedAndStoreNothing) {
     EXPECT_EQ(tenant_invoice_count(), before);
 }
 
+TEST_F(ReceivedInvoiceTest, TheFileIsStoredByteForByteHoweverItsJsonIsWritten) {
+    // Three lengths, so the Base64 ends with no, one and two '='; the 0xFF bytes put '/' in it.
+    const std::string pdf = fixtures::text_pdf({"exact"}) + "%\xFF\xFF\xFF\n";
+    const std::string files[] = {pdf, pdf + "\n", pdf + "\n\n"};
+    const std::string text = base64(files[0]);
+    ASSERT_NE(text.find('/'), std::string::npos);
+    ASSERT_EQ(text[0], 'J'); // written "\u004A" below
+    std::string slashes_escaped;
+    for (const char c : text) {
+        slashes_escaped += c == '/' ? std::string("\\/") : std::string(1, c);
+    }
+    const std::string unit = units["eslog"];
+    const auto body = [&](const std::string& member, const std::string& value) {
+        return R"({"file_name":"x.pdf","business_unit_id":")" + unit + R"(",)" + member + R"(:")" +
+               value + R"("})";
+    };
+    const struct {
+        const char* name;
+        std::string body;
+        const std::string& file;
+    } cases[] = {
+        {"no padding", body(R"("base64file")", base64(files[0])), files[0]},
+        {"one '='", body(R"("base64file")", base64(files[1])), files[1]},
+        {"two '='", body(R"("base64file")", base64(files[2])), files[2]},
+        {"every '/' written \\/", body(R"("base64file")", slashes_escaped), files[0]},
+        {"a character written \\u", body(R"("base64file")", "\\u004A" + text.substr(1)), files[0]},
+        {"the member's name written with an escape", body(R"("base64fil\u0065")", text), files[0]},
+        {"the member twice, the last one counts",
+         R"({"base64file":"QUFB",)" + body(R"("base64file")", text).substr(1), files[0]},
+    };
+    const httplib::Headers bearer = {{"Authorization", "Bearer " + tokens["bu.user"]}};
+    std::vector<std::pair<std::string, const std::string*>> stored;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto answer =
+            server->raw("POST", "/api/v1/process-invoice", c.body, "application/json", bearer);
+        ASSERT_EQ(answer.status, 201) << answer.text;
+        stored.emplace_back(answer.body["aggregate_id"], &c.file);
+    }
+
+    // Without a length announced, in pieces.
+    const auto chunked = submit_in_pieces(body(R"("base64file")", text));
+    ASSERT_EQ(chunked.status, 201) << chunked.text;
+    stored.emplace_back(chunked.body["aggregate_id"], &files[0]);
+
+    settle();
+    for (const auto& [id, file] : stored) {
+        SCOPED_TRACE(id);
+        const auto fetched = fetch(record(id)["file"]);
+        ASSERT_EQ(fetched.status, 200);
+        EXPECT_TRUE(fetched.text == *file);
+    }
+}
+
 TEST_F(ReceivedInvoiceTest, FilesAboveTheLimitGet413) {
     const std::size_t before = tenant_invoice_count();
     // 36 MiB of file: over the limit whether measured as Base64 or as bytes.
@@ -264,6 +349,11 @@ TEST_F(ReceivedInvoiceTest, FilesAboveTheLimitGet413) {
     const auto answer = submit("bu.user", units["eslog"], oversized, "big.pdf");
     EXPECT_EQ(answer.status, 413) << answer.text.substr(0, 200);
     EXPECT_EQ(answer.body.value("code", ""), "PAYLOAD_TOO_LARGE");
+    // The same body without an announced length is held to the limit as it arrives.
+    const auto chunked = submit_in_pieces(
+        json{{"base64file", base64(oversized)}, {"business_unit_id", units["eslog"]}}.dump());
+    EXPECT_EQ(chunked.status, 413) << chunked.text.substr(0, 200);
+    EXPECT_EQ(chunked.body.value("code", ""), "PAYLOAD_TOO_LARGE");
     const auto small_call =
         server->raw("POST", "/api/business-units", std::string(2 * 1024 * 1024, ' '),
                     "application/json", {{"Authorization", "Bearer " + tokens["tenant.admin"]}});

@@ -18,9 +18,6 @@
 namespace korvel::app {
 
 namespace {
-// A 35 MiB document as Base64 in JSON; other bodies are held to less where they are read.
-constexpr std::size_t max_body_bytes = 48 * 1024 * 1024;
-
 std::string without_trailing_slash(std::string text) {
     while (!text.empty() && text.back() == '/') {
         text.pop_back();
@@ -170,7 +167,7 @@ int App::bind() {
     server_.new_task_queue = [threads] {
         return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };
-    server_.set_payload_max_length(max_body_bytes);
+    server_.set_payload_max_length(controller::max_body_bytes);
     server_.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
             controller::write_error(res, failure);

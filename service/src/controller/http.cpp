@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
 #include <regex>
 
 namespace korvel::controller {
@@ -78,6 +80,35 @@ json body_of(const httplib::Request& req) {
         throw ApiError(413, "PAYLOAD_TOO_LARGE", "The request body is too large.");
     }
     return input::parse_object(req.body);
+}
+
+std::string read_document_body(const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& content) {
+    const std::string length = req.get_header_value("Content-Length");
+    std::size_t announced = 0;
+    std::from_chars(length.data(), length.data() + length.size(), announced);
+    std::string body;
+    body.reserve(std::min(announced, max_body_bytes));
+    // The server checks an announced length itself; a body without one (chunked) is held to the
+    // limit here. What follows the limit is read and dropped, so the connection stays in step.
+    bool too_large = false;
+    const bool read = content([&](const char* data, std::size_t size) {
+        if (!too_large && size > max_body_bytes - body.size()) {
+            too_large = true;
+            body = std::string();
+        }
+        if (!too_large) {
+            body.append(data, size);
+        }
+        return true;
+    });
+    if (too_large || res.status == 413) {
+        throw ApiError(413, "PAYLOAD_TOO_LARGE", "The request body is too large.");
+    }
+    if (!read) {
+        throw ApiError(400, "BAD_REQUEST", "The request body could not be read.");
+    }
+    return body;
 }
 
 service::Caller caller_of(const httplib::Request& req, const service::AccessService& access) {

@@ -7,6 +7,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <exception>
 #include <optional>
 
@@ -23,6 +24,14 @@ void write_error(httplib::Response& res, std::exception_ptr failure,
 
 void send_json(httplib::Response& res, const json& body, int status = 200);
 json body_of(const httplib::Request& req);
+
+// The largest body the server reads: a 35 MiB document as Base64 in JSON. Other calls hold
+// their bodies to less where they read them.
+inline constexpr std::size_t max_body_bytes = 48 * 1024 * 1024;
+// The body of a call that sends a document, read into one buffer of the announced length so a
+// large file is not copied again each time the buffer would grow.
+std::string read_document_body(const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& content);
 // The header in which programs send their API key.
 inline constexpr const char* api_key_header = "X-Api-Key";
 

@@ -79,13 +79,16 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
     const std::string one = std::string("/api/received-invoices/") + id_segment;
 
     auto submit = [&s, &invoices](bool batch) {
-        return [&s, &invoices, batch](const httplib::Request& req, httplib::Response& res) {
+        return [&s, &invoices, batch](const httplib::Request& req, httplib::Response& res,
+                                      const httplib::ContentReader& content) {
+            // The whole body is read before any refusal, so the connection stays in step.
+            std::string body = read_document_body(req, res, content);
             const auto caller = caller_of(req, s.access);
             std::optional<std::string> key;
             if (req.has_header("Idempotency-Key")) {
                 key = req.get_header_value("Idempotency-Key");
             }
-            const json answer = invoices.submit(caller, req.body, batch, key);
+            const json answer = invoices.submit(caller, std::move(body), batch, key);
             send_json(res, answer, 201);
             s.notifications.document_received(answer.at("aggregate_id").get<std::string>());
         };

@@ -4,6 +4,7 @@
 #include "core/text.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace korvel::input {
 
@@ -26,6 +27,128 @@ json parse_object(const std::string& body) {
         throw ApiError(400, "INVALID_JSON", "The request body must be a JSON object.");
     }
     return value;
+}
+
+namespace {
+
+// Where the text of a top-level string member lies in a JSON body.
+struct Span {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// The text of the member `key` of the body's object when it can be lifted out as it stands:
+// printable ASCII, with no escape but "\/" (which some encoders write for every '/'). Anything
+// the parser alone can decide (an escaped key, a repeated member, another value, a body that is
+// no object) gives nullopt. A wrong body may still give a span: the parser then refuses the rest.
+std::optional<Span> plain_member(std::string_view body, std::string_view key) {
+    enum class Last { None, Open, Comma, Colon, Value };
+    Last last = Last::None;
+    int depth = 0;
+    std::string_view pending_key;
+    int occurrences = 0;
+    std::optional<Span> found;
+    const auto value_starts = [&] {
+        if (depth == 1 && last == Last::Colon && pending_key == key) {
+            ++occurrences;
+        }
+    };
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const char c = body[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            ++i;
+        } else if (c == '{' || c == '[') {
+            if (depth == 0 && (c != '{' || last != Last::None)) {
+                return std::nullopt;
+            }
+            value_starts();
+            ++depth;
+            last = Last::Open;
+            ++i;
+        } else if (c == '}' || c == ']') {
+            if (--depth < 0) {
+                return std::nullopt;
+            }
+            last = Last::Value;
+            ++i;
+        } else if (c == ':' || c == ',') {
+            last = c == ':' ? Last::Colon : Last::Comma;
+            ++i;
+        } else if (c == '"') {
+            bool plain = true;
+            bool escaped = false;
+            std::size_t j = i + 1;
+            while (j < body.size() && body[j] != '"') {
+                const auto ch = static_cast<unsigned char>(body[j]);
+                if (ch == '\\') {
+                    escaped = true;
+                    plain = plain && j + 1 < body.size() && body[j + 1] == '/';
+                    j += 2;
+                    continue;
+                }
+                plain = plain && ch >= 0x20 && ch < 0x7F;
+                ++j;
+            }
+            if (j >= body.size()) {
+                return std::nullopt;
+            }
+            if (depth == 1 && (last == Last::Open || last == Last::Comma)) {
+                if (escaped || !plain) {
+                    return std::nullopt;
+                }
+                pending_key = body.substr(i + 1, j - i - 1);
+            } else {
+                value_starts();
+                if (depth == 1 && last == Last::Colon && pending_key == key && plain) {
+                    found = Span{i + 1, j};
+                }
+            }
+            last = Last::Value;
+            i = j + 1;
+        } else {
+            value_starts();
+            while (i < body.size() &&
+                   std::string_view(" \t\r\n,:{}[]\"").find(body[i]) == std::string_view::npos) {
+                ++i;
+            }
+            last = Last::Value;
+        }
+    }
+    if (occurrences != 1 || !found) {
+        return std::nullopt;
+    }
+    return found;
+}
+
+} // namespace
+
+json parse_object_taking(std::string body, const std::string& key,
+                         std::optional<std::string>& taken) {
+    const auto span = plain_member(body, key);
+    if (!span) {
+        json object = parse_object(body);
+        body = std::string();
+        const auto member = object.find(key);
+        if (member != object.end() && member->is_string()) {
+            taken = std::move(member->get_ref<std::string&>());
+            object.erase(member);
+        }
+        return object;
+    }
+    // Only the small rest is copied; the member reads there as "".
+    json object = parse_object(body.substr(0, span->begin) + body.substr(span->end));
+    object.erase(key);
+    std::size_t out = 0;
+    for (std::size_t in = span->begin; in < span->end; ++in) {
+        if (body[in] == '\\') {
+            ++in; // "\/", the only escape a plain member has
+        }
+        body[out++] = body[in];
+    }
+    body.resize(out);
+    taken = std::move(body);
+    return object;
 }
 
 Fields::Fields(const json& object, std::string path) : object_(object), path_(std::move(path)) {

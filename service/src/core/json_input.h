@@ -20,6 +20,12 @@ json parse(const std::string& text);
 // The body of a request as a JSON object; anything else is a 400.
 json parse_object(const std::string& body);
 
+// parse_object for a body with one member that may be a very large string (a file in Base64):
+// that string is moved out into `taken`, where possible in the body's own buffer, and left out
+// of the answer. Without such a string member `taken` stays empty.
+json parse_object_taking(std::string body, const std::string& key,
+                         std::optional<std::string>& taken);
+
 // Reads the members of one JSON object, refusing wrong types, and at the end members nobody read.
 class Fields {
 public:

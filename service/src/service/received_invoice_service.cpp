@@ -12,6 +12,7 @@
 #include "documents/file_type.h"
 #include "documents/image_pdf.h"
 #include "documents/pdf_tools.h"
+#include "service/base64_file.h"
 #include "service/electronic_invoice_page.h"
 #include "service/listing.h"
 #include "store/business_unit_store.h"
@@ -50,53 +51,6 @@ ApiError wrong_status(const ReceivedInvoice& invoice) {
 ApiError already_in_review() {
     return ApiError(409, "INVOICE_ALREADY_IN_REVIEW", "The invoice is already in review.",
                     json{{"status", "IN_REVIEW"}});
-}
-
-// Standard Base64 only; anything else (URL alphabet, line breaks, a data-URL prefix, a cut-off
-// end) is refused rather than guessed at.
-std::string decode_base64(const std::string& text) {
-    static const auto table = [] {
-        std::array<int, 256> t{};
-        t.fill(-1);
-        const std::string alphabet =
-            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (std::size_t i = 0; i < alphabet.size(); ++i) {
-            t[static_cast<unsigned char>(alphabet[i])] = static_cast<int>(i);
-        }
-        return t;
-    }();
-    if (text.size() % 4 != 0) {
-        throw ApiError(400, "INVALID_FILE", "The file is not valid Base64 (its length is wrong).");
-    }
-    std::string bytes;
-    bytes.reserve(text.size() / 4 * 3);
-    for (std::size_t i = 0; i < text.size(); i += 4) {
-        int values[4];
-        int padding = 0;
-        for (int j = 0; j < 4; ++j) {
-            const char ch = text[i + j];
-            const bool last_group = i + 4 == text.size();
-            if (ch == '=' && last_group && j >= 2 && (j == 3 || text[i + 3] == '=')) {
-                values[j] = 0;
-                ++padding;
-                continue;
-            }
-            values[j] = padding ? -1 : table[static_cast<unsigned char>(ch)];
-            if (values[j] < 0) {
-                throw ApiError(400, "INVALID_FILE", "The file is not valid Base64.");
-            }
-        }
-        const unsigned triple =
-            (values[0] << 18) | (values[1] << 12) | (values[2] << 6) | values[3];
-        bytes += static_cast<char>(triple >> 16);
-        if (padding < 2) {
-            bytes += static_cast<char>((triple >> 8) & 0xFF);
-        }
-        if (padding < 1) {
-            bytes += static_cast<char>(triple & 0xFF);
-        }
-    }
-    return bytes;
 }
 
 ApiError refusal_of(const documents::DocumentError& error) {
@@ -681,7 +635,7 @@ ReceivedInvoiceService::~ReceivedInvoiceService() {
     road_->sweeper.join();
 }
 
-json ReceivedInvoiceService::submit(const Caller& caller, const std::string& body, bool batch,
+json ReceivedInvoiceService::submit(const Caller& caller, std::string body, bool batch,
                                     const std::optional<std::string>& idempotency_key) {
     Road& r = *road_;
     const std::string user_id = caller.user.aggregate_id;
@@ -707,20 +661,18 @@ json ReceivedInvoiceService::submit(const Caller& caller, const std::string& bod
     std::string file_name;
     std::string unit_id;
     {
-        const json request = input::parse_object(body);
         const char* file_field = batch ? "file" : "base64file";
-        const auto file = request.find(file_field);
-        if (file == request.end() || !file->is_string() ||
-            file->get_ref<const std::string&>().empty()) {
+        std::optional<std::string> text;
+        const json request = input::parse_object_taking(std::move(body), file_field, text);
+        if (!text || text->empty()) {
             throw validation_error(file_field,
                                    std::string("Field '") + file_field + "' is required.");
         }
-        if (file->get_ref<const std::string&>().size() > (kMaxFileBytes + 2) / 3 * 4) {
+        if (text->size() > (kMaxFileBytes + 2) / 3 * 4) {
             throw ApiError(413, "PAYLOAD_TOO_LARGE", "The file is larger than 35 MiB.");
         }
-        bytes = decode_base64(file->get_ref<const std::string&>());
+        bytes = decode_base64_file(std::move(*text));
         input::Fields fields(request);
-        fields.ignore({file_field});
         file_name = documents::safe_file_name(fields.text("file_name").value_or("file"));
         if (caller.processing_unit) {
             fields.ignore({"business_unit_id"}); // a key's documents go to its processing unit

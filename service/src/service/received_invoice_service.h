@@ -46,8 +46,9 @@ public:
     ~ReceivedInvoiceService();
 
     // `file_field` is "base64file" or, for a batch, "file". An answer remembered under the
-    // caller's idempotency key is returned again instead of a second document.
-    nlohmann::json submit(const Caller& caller, const std::string& body, bool batch,
+    // caller's idempotency key is returned again instead of a second document. The body's
+    // buffer becomes the file's, so a large one is held once.
+    nlohmann::json submit(const Caller& caller, std::string body, bool batch,
                           const std::optional<std::string>& idempotency_key);
 
     // Takes a document that arrived by another road than the API (the demo documents): stored,
