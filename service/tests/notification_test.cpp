@@ -17,7 +17,8 @@ json settings(bool notify, const std::vector<std::string>& emails) {
             {"send_daily_summary", false}};
 }
 
-// Who hears of a new document: a unit's own settings when it has them, else its tenant's.
+// Who hears of a new document: a unit's own settings when it has them, else its tenant's; and
+// each hears once, however often the client had to send it.
 TEST(NotificationTest, ANewDocumentIsMailedAsTheUnitOrItsTenantAsks) {
     TestServer server;
     const std::string token = server.id_token("tenant.admin");
@@ -46,13 +47,16 @@ TEST(NotificationTest, ANewDocumentIsMailedAsTheUnitOrItsTenantAsks) {
                                           {"notification_configuration", c.own}});
         ASSERT_EQ(unit.status, 201) << unit.text;
         const std::string file = c.unit + ".pdf";
-        const auto submitted = server.api(
-            "POST", "v1/process-invoice", token,
-            json{{"base64file",
-                  korvel::testing::base64(korvel::testing::text_pdf({"Invoice " + c.unit}))},
-                 {"file_name", file},
-                 {"business_unit_id", unit.body["aggregate_id"]}});
-        ASSERT_EQ(submitted.status, 201) << submitted.text;
+        const json body{{"base64file",
+                         korvel::testing::base64(korvel::testing::text_pdf({"Invoice " + c.unit}))},
+                        {"file_name", file},
+                        {"business_unit_id", unit.body["aggregate_id"]}};
+        // The client's second attempt with the same key is the same document: one mail.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto submitted = server.api("POST", "v1/process-invoice", token, body,
+                                              {{"Idempotency-Key", "upload-" + c.unit}});
+            ASSERT_EQ(submitted.status, 201) << submitted.text;
+        }
 
         std::vector<std::string> told;
         const auto mailed = server.raw("GET", "/__test__/codes", "", "");

@@ -32,6 +32,7 @@ inline constexpr std::size_t max_body_bytes = 48 * 1024 * 1024;
 // large file is not copied again each time the buffer would grow.
 std::string read_document_body(const httplib::Request& req, httplib::Response& res,
                                const httplib::ContentReader& content);
+
 // The header in which programs send their API key.
 inline constexpr const char* api_key_header = "X-Api-Key";
 

@@ -88,9 +88,13 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
             if (req.has_header("Idempotency-Key")) {
                 key = req.get_header_value("Idempotency-Key");
             }
-            const json answer = invoices.submit(caller, std::move(body), batch, key);
-            send_json(res, answer, 201);
-            s.notifications.document_received(answer.at("aggregate_id").get<std::string>());
+            const auto submitted = invoices.submit(caller, std::move(body), batch, key);
+            send_json(res, submitted.answer, 201);
+            // A repeat answers the first document again; its people heard of it then.
+            if (submitted.created) {
+                s.notifications.document_received(
+                    submitted.answer.at("aggregate_id").get<std::string>());
+            }
         };
     };
     server.Post("/api/v1/process-invoice", submit(false));

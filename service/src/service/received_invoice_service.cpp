@@ -635,8 +635,9 @@ ReceivedInvoiceService::~ReceivedInvoiceService() {
     road_->sweeper.join();
 }
 
-json ReceivedInvoiceService::submit(const Caller& caller, std::string body, bool batch,
-                                    const std::optional<std::string>& idempotency_key) {
+ReceivedInvoiceService::Submission
+ReceivedInvoiceService::submit(const Caller& caller, std::string body, bool batch,
+                               const std::optional<std::string>& idempotency_key) {
     Road& r = *road_;
     const std::string user_id = caller.user.aggregate_id;
     std::string request_hash;
@@ -653,7 +654,7 @@ json ReceivedInvoiceService::submit(const Caller& caller, std::string body, bool
                 throw ApiError(422, "IDEMPOTENCY_KEY_REUSED",
                                "This Idempotency-Key was used for another request.");
             }
-            return json::parse(earlier->second);
+            return {json::parse(earlier->second), false};
         }
     }
 
@@ -698,6 +699,7 @@ json ReceivedInvoiceService::submit(const Caller& caller, std::string body, bool
             throw ApiError(400, "BUSINESS_UNIT_INACTIVE", "The business unit is not active.");
         }
     });
+    bool created = true;
     const std::string answer =
         r.record(caller.tenant_id, unit_id, std::move(bytes), file_name, batch,
                  {{"type", "UPLOAD"},
@@ -710,13 +712,14 @@ json ReceivedInvoiceService::submit(const Caller& caller, std::string body, bool
                          return std::nullopt;
                      }
                      if (const auto earlier = invoices::submission(c, user_id, *idempotency_key)) {
-                         return json::parse(earlier->second); // a parallel twin committed first
+                         created = false; // a parallel twin committed first
+                         return json::parse(earlier->second);
                      }
                      invoices::remember_submission(c, user_id, *idempotency_key, request_hash,
                                                    answer.dump(), now_text());
                      return std::nullopt;
                  });
-    return json::parse(answer);
+    return {json::parse(answer), created};
 }
 
 std::string ReceivedInvoiceService::receive(const std::string& tenant_id,

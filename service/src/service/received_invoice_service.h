@@ -45,11 +45,15 @@ public:
                            std::unique_ptr<Extraction> extraction);
     ~ReceivedInvoiceService();
 
+    struct Submission {
+        nlohmann::json answer;
+        bool created = false; // false: the idempotency key named a document received before
+    };
     // `file_field` is "base64file" or, for a batch, "file". An answer remembered under the
     // caller's idempotency key is returned again instead of a second document. The body's
     // buffer becomes the file's, so a large one is held once.
-    nlohmann::json submit(const Caller& caller, std::string body, bool batch,
-                          const std::optional<std::string>& idempotency_key);
+    Submission submit(const Caller& caller, std::string body, bool batch,
+                      const std::optional<std::string>& idempotency_key);
 
     // Takes a document that arrived by another road than the API (the demo documents): stored,
     // recorded CREATED and queued like a submission. Returns its id.
