@@ -7,10 +7,14 @@ import { readBuildSettings } from './build/settings.ts';
 import { withoutScreenSizeUtilities } from './build/screenSizeUtilities.ts';
 import { pdfWorker } from './build/pdfWorker.ts';
 import { contentSecurityPolicyPlugin } from './build/contentSecurityPolicy.ts';
+import { vueNamespaceImport } from './build/vueNamespaceImport.ts';
 
 // The desktop host's web engine is Chromium 102: the syntax target keeps the output parseable
-// there and the modern polyfills add the few newer built-ins the libraries call.
+// there. Of the built-ins it lacks, the toolkit and Vue's reactive arrays call only the copying
+// array methods; the PDF renderer is its legacy build, which brings its own. Detecting the rest by
+// usage would add every method whose name merely looks like a newer one (25 KiB gzip).
 const hostEngineTargets = ['chrome>=100'];
+const hostEngineMissing = ['es.array.to-sorted', 'es.array.to-reversed', 'es.array.to-spliced', 'es.array.with'];
 
 export default defineConfig(({ mode }) => {
   const settings = readBuildSettings(process.env.KORVEL_PROFILE ?? 'local');
@@ -20,13 +24,16 @@ export default defineConfig(({ mode }) => {
     plugins: [
       withoutScreenSizeUtilities(),
       pdfWorker(String(settings.pdfWorker)),
+      vueNamespaceImport(),
       vue(),
       vuetify({ autoImport: true }),
-      legacy({ targets: hostEngineTargets, modernTargets: hostEngineTargets, modernPolyfills: true, renderLegacyChunks: false }),
+      legacy({ targets: hostEngineTargets, modernTargets: hostEngineTargets, modernPolyfills: hostEngineMissing, renderLegacyChunks: false }),
       contentSecurityPolicyPlugin(settings),
     ],
     define: {
       __KORVEL_VERSION__: JSON.stringify(version),
+      // The catalogue brings its own small compiler (core/i18n/messageCompiler.ts).
+      __INTLIFY_DROP_MESSAGE_COMPILER__: 'true',
       // Unit tests point the settings at their worker's own local service (test/setup.ts).
       ...(mode === 'test' ? {} : { __KORVEL_SETTINGS__: JSON.stringify(settings) }),
     },

@@ -1,6 +1,9 @@
 #include "store/database.h"
+#include "store/migrations.h"
+#include "store/user_store.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -132,3 +135,57 @@ TEST(TemporaryDatabase, IsSharedByItsConnectionsAndRemovedOnClose) {
 }
 
 } // namespace
+
+TEST(Migrations, AnExistingDatabaseKeepsItsUsersThroughTheLaterMigrations) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("korvel-migrations-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "korvel.sqlite").string();
+    // A database as the release with seven migrations left it, with a user in it (this
+    // connection does not enforce the tenant reference).
+    constexpr int released = 7;
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
+    auto run = [&](const std::string& sql) {
+        char* error = nullptr;
+        const int code = sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, &error);
+        const std::string message = error ? error : "";
+        sqlite3_free(error);
+        ASSERT_EQ(code, SQLITE_OK) << message;
+    };
+    run("CREATE TABLE schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT NULL, "
+        "applied_at TEXT NOT NULL)");
+    for (const auto& migration : korvel::store::migrations()) {
+        if (migration.version > released) {
+            break;
+        }
+        run(migration.sql);
+        run("INSERT INTO schema_migrations VALUES (" + std::to_string(migration.version) + ", '" +
+            migration.name + "', '2026-01-01T00:00:00Z')");
+    }
+    run("INSERT INTO users (aggregate_id, tenant_id, name, email, role, "
+        "authorized_business_unit_ids, password_hash, account_status, password_set_at, "
+        "failed_sign_ins, locked_until, created_at, updated_at) VALUES ('u-1', 't-1', 'ana', "
+        "'ana@example.com', 'BU_USER', '[\"*\"]', 'hash', 'CONFIRMED', 5, 2, 9, 'c', 'u')");
+    sqlite3_close(raw);
+
+    {
+        Database db(file);
+        const auto user = db.read(
+            [](Connection& c) { return korvel::store::user_store::find_by_login(c, "ana"); });
+        ASSERT_TRUE(user.has_value());
+        EXPECT_EQ(user->aggregate_id, "u-1");
+        EXPECT_EQ(user->email, "ana@example.com");
+        EXPECT_EQ(user->password_hash, "hash");
+        EXPECT_EQ(user->password_set_at, 5);
+        EXPECT_EQ(user->authorized_business_unit_ids, std::vector<std::string>{"*"});
+        const int version = db.read([](Connection& c) {
+            auto row = c.query("SELECT MAX(version) FROM schema_migrations");
+            row.step();
+            return static_cast<int>(row.integer(0));
+        });
+        EXPECT_EQ(version, korvel::store::migrations().back().version);
+    }
+    std::filesystem::remove_all(folder);
+}

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { createCatalogue, messages } from './catalogue';
 import { catalogueParts, mergePart } from '../../locales/messages';
 import { dayjs } from './dates';
+import { parseMessage } from './messageCompiler';
 import { getLocale } from './languages';
 import { currentLocale, setLocale } from './setLocale';
 
@@ -63,6 +64,35 @@ describe('message lookup', () => {
 
   it('merges parts that share only groups', () => {
     expect(mergePart(mergePart({}, { a: { b: 'x' } }), { a: { c: 'y' } })).toEqual({ a: { b: 'x', c: 'y' } });
+  });
+});
+
+describe('message syntax', () => {
+  const texts = (tree: object): string[] => Object.values(tree).flatMap((value) => (typeof value === 'string' ? [value] : texts(value as object)));
+
+  it.each(['sl', 'en'] as const)('every %s text uses only named values and quoted literals', (language) => {
+    for (const text of texts(messages[language])) expect(() => parseMessage(text), text).not.toThrow();
+  });
+
+  it.each([
+    ['{ name } and {count}', { name: 'Ana', count: 3 }, 'Ana and 3'],
+    ["{'{'}{name}{'}'}", { name: 'x' }, '{x}'],
+    ["{'it\\'s'} {'\\u00e8'}", {}, "it's è"],
+    ['Missing: {name}.', {}, 'Missing: .'],
+    ['100%{name}', { name: 7 }, '100%7'],
+  ])('renders %s', (text, values, expected) => {
+    expect(createCatalogue({ sl: { text }, en: { text } }, 'en').global.t('text', values)).toBe(expected);
+  });
+
+  it.each([
+    ['one | many', '"|"'],
+    ['see @:other.key', '"@"'],
+    ['mail me at ana@example.com', '"@"'],
+    ['{0} files', 'neither'],
+    ['{name', 'neither'],
+    ['a } b', 'unopened'],
+  ])('refuses %s', (text, reason) => {
+    expect(() => parseMessage(text)).toThrow(reason);
   });
 });
 

@@ -1,6 +1,7 @@
 import { createI18n } from 'vue-i18n';
 import { messages, type MessageTree } from '../../locales/messages';
 import { getLocale, type Locale } from './languages';
+import { compileMessage } from './messageCompiler';
 
 export { messages, type MessageTree };
 
@@ -18,6 +19,7 @@ export function createCatalogue(trees: Record<Locale, MessageTree>, locale: stri
     fallbackLocale: 'sl',
     // The library types messages as its own compiled nodes; ours are the plain text trees it compiles.
     messages: trees as never,
+    messageCompiler: compileMessage,
     missingWarn: false,
     fallbackWarn: false,
     missing: (missingIn, key) => (missingIn === 'sl' ? lastSegment(key) : undefined),

@@ -249,8 +249,6 @@ json IdentityService::confirm_forgot_password(const json& request) {
         user->password_hash = new_hash;
         user->account_status = AccountStatus::confirmed;
         user->password_set_at = now;
-        user->failed_sign_ins = 0;
-        user->locked_until = 0;
         user->updated_at = clock::iso8601(clock::now_ms());
         store::user_store::update(c, *user);
         // Whoever knew the old password loses the sessions they opened with it.

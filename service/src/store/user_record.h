@@ -20,8 +20,6 @@ struct User {
     std::string password_hash;
     AccountStatus account_status = AccountStatus::confirmed;
     std::int64_t password_set_at = 0;
-    int failed_sign_ins = 0;
-    std::int64_t locked_until = 0;
     std::string created_at;
     std::string updated_at;
 };

@@ -9,8 +9,7 @@ using nlohmann::json;
 namespace {
 #define KORVEL_USER_COLUMNS                                                                        \
     "aggregate_id, tenant_id, name, email, role, authorized_business_unit_ids, active, locale, "   \
-    "password_hash, account_status, password_set_at, failed_sign_ins, locked_until, created_at, "  \
-    "updated_at"
+    "password_hash, account_status, password_set_at, created_at, updated_at"
 
 const char* status_text(AccountStatus status) {
     switch (status) {
@@ -44,10 +43,8 @@ User read_row(const Statement& row) {
     u.password_hash = row.text(8);
     u.account_status = status_of(row.text(9));
     u.password_set_at = row.integer(10);
-    u.failed_sign_ins = static_cast<int>(row.integer(11));
-    u.locked_until = row.integer(12);
-    u.created_at = row.text(13);
-    u.updated_at = row.text(14);
+    u.created_at = row.text(11);
+    u.updated_at = row.text(12);
     return u;
 }
 
@@ -84,21 +81,21 @@ std::vector<User> list(Connection& c, const std::string& tenant_id,
 
 void insert(Connection& c, const User& u) {
     c.execute("INSERT INTO users (" KORVEL_USER_COLUMNS
-              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
               u.aggregate_id, u.tenant_id, u.name, u.email, u.role,
               json(u.authorized_business_unit_ids).dump(), u.active, u.locale, u.password_hash,
-              std::string(status_text(u.account_status)), u.password_set_at, u.failed_sign_ins,
-              u.locked_until, u.created_at, u.updated_at);
+              std::string(status_text(u.account_status)), u.password_set_at, u.created_at,
+              u.updated_at);
 }
 
 void update(Connection& c, const User& u) {
     c.execute(
         "UPDATE users SET role = ?, authorized_business_unit_ids = ?, active = ?, locale = ?, "
-        "password_hash = ?, account_status = ?, password_set_at = ?, failed_sign_ins = ?, "
-        "locked_until = ?, updated_at = ? WHERE aggregate_id = ?",
+        "password_hash = ?, account_status = ?, password_set_at = ?, updated_at = ? "
+        "WHERE aggregate_id = ?",
         u.role, json(u.authorized_business_unit_ids).dump(), u.active, u.locale, u.password_hash,
-        std::string(status_text(u.account_status)), u.password_set_at, u.failed_sign_ins,
-        u.locked_until, u.updated_at, u.aggregate_id);
+        std::string(status_text(u.account_status)), u.password_set_at, u.updated_at,
+        u.aggregate_id);
 }
 
 bool remove(Connection& c, const std::string& id) {
