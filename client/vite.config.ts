@@ -1,20 +1,14 @@
 import { defineConfig } from 'vite';
 import vue from '@vitejs/plugin-vue';
 import vuetify from 'vite-plugin-vuetify';
-import legacy from '@vitejs/plugin-legacy';
 import { readFileSync } from 'node:fs';
 import { readBuildSettings } from './build/settings.ts';
 import { withoutScreenSizeUtilities } from './build/screenSizeUtilities.ts';
 import { pdfWorker } from './build/pdfWorker.ts';
 import { contentSecurityPolicyPlugin } from './build/contentSecurityPolicy.ts';
-import { vueNamespaceImport } from './build/vueNamespaceImport.ts';
 
-// The desktop host's web engine is Chromium 102: the syntax target keeps the output parseable
-// there. Of the built-ins it lacks, the toolkit and Vue's reactive arrays call only the copying
-// array methods; the PDF renderer is its legacy build, which brings its own. Detecting the rest by
-// usage would add every method whose name merely looks like a newer one (25 KiB gzip).
-const hostEngineTargets = ['chrome>=100'];
-const hostEngineMissing = ['es.array.to-sorted', 'es.array.to-reversed', 'es.array.to-spliced', 'es.array.with'];
+// The desktop host's web engine is Chromium 102: the syntax target keeps the output parseable there
+// (the built-ins it lacks are added by app/arrayCopyMethods.ts).
 
 export default defineConfig(({ mode }) => {
   const settings = readBuildSettings(process.env.KORVEL_PROFILE ?? 'local');
@@ -24,16 +18,12 @@ export default defineConfig(({ mode }) => {
     plugins: [
       withoutScreenSizeUtilities(),
       pdfWorker(String(settings.pdfWorker)),
-      vueNamespaceImport(),
       vue(),
       vuetify({ autoImport: true }),
-      legacy({ targets: hostEngineTargets, modernTargets: hostEngineTargets, modernPolyfills: hostEngineMissing, renderLegacyChunks: false }),
       contentSecurityPolicyPlugin(settings),
     ],
     define: {
       __KORVEL_VERSION__: JSON.stringify(version),
-      // The catalogue brings its own small compiler (core/i18n/messageCompiler.ts).
-      __INTLIFY_DROP_MESSAGE_COMPILER__: 'true',
       // Unit tests point the settings at their worker's own local service (test/setup.ts).
       ...(mode === 'test' ? {} : { __KORVEL_SETTINGS__: JSON.stringify(settings) }),
     },

@@ -1,6 +1,8 @@
 import type { Locale } from '../core/i18n/languages';
-import en from './en.json';
 import sl from './sl.json';
+import en from './en.json';
+import desktopSl from '../desktop/locales/sl.json';
+import desktopEn from '../desktop/locales/en.json';
 
 export interface MessageTree {
   [key: string]: string | MessageTree;
@@ -31,22 +33,34 @@ export function mergePart(into: MessageTree, part: MessageTree, path = ''): Mess
   return into;
 }
 
-// Each feature folder brings its own texts: a new folder with a `locales/` needs no change here.
-const featureFiles = import.meta.glob<MessageTree>(['../*/locales/*.json', '../administration/*/locales/*.json'], { eager: true, import: 'default' });
-
-export const catalogueParts: CataloguePart[] = [
-  { folder: 'locales', language: 'sl', tree: sl },
-  { folder: 'locales', language: 'en', tree: en },
-  ...Object.entries(featureFiles).map(([file, tree]) => {
-    const [, folder, language] = /^\.\.\/(.+)\/locales\/(sl|en)\.json$/.exec(file) ?? [];
-    if (!folder) throw new Error(`${file} is not a catalogue of a known language`);
-    return { folder, language: language as Locale, tree };
-  }),
-];
-
-function assemble(language: Locale): MessageTree {
-  return catalogueParts.filter((part) => part.language === language).reduce((tree, part) => mergePart(tree, part.tree), {} as MessageTree);
+export function assemble(parts: readonly CataloguePart[]): MessageTree {
+  return parts.reduce((tree, part) => mergePart(tree, part.tree), {} as MessageTree);
 }
 
-/** Every text of the client, by language. */
-export const messages: Record<Locale, MessageTree> = { sl: assemble('sl'), en: assemble('en') };
+/**
+ * The texts a page may show before anyone has signed in: the shared ones and the desktop host's
+ * (its updater can speak on the sign-in page). They come with the first download, in both languages.
+ */
+export const startUpParts: CataloguePart[] = [
+  { folder: 'locales', language: 'sl', tree: sl },
+  { folder: 'locales', language: 'en', tree: en },
+  { folder: 'desktop', language: 'sl', tree: desktopSl },
+  { folder: 'desktop', language: 'en', tree: desktopEn },
+];
+
+// Each feature folder brings its own texts: a new folder with a `locales/` needs no change here.
+const featureFiles = import.meta.glob<MessageTree>(['../*/locales/*.json', '!../desktop/locales/*.json', '../administration/*/locales/*.json'], {
+  import: 'default',
+});
+
+/** The features' texts in one language, fetched when a signed-in page first needs them. */
+export function featureParts(language: Locale): Promise<CataloguePart[]> {
+  const files = Object.entries(featureFiles).filter(([file]) => file.endsWith(`/${language}.json`));
+  return Promise.all(
+    files.map(async ([file, load]) => {
+      const [, folder] = /^\.\.\/(.+)\/locales\/(sl|en)\.json$/.exec(file) ?? [];
+      if (!folder) throw new Error(`${file} is not a catalogue of a known language`);
+      return { folder, language, tree: await load() };
+    }),
+  );
+}

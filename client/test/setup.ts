@@ -14,3 +14,7 @@ const { platform } = await import('../desktop/platform');
 const { connectSessionToServiceApi } = await import('../core/session/connectSession');
 provideEnvironment(platform);
 connectSessionToServiceApi();
+
+// Components under test may come from any feature, so every text is there from the start.
+const { loadFeatureTexts } = await import('../core/i18n/catalogue');
+await Promise.all([loadFeatureTexts('sl'), loadFeatureTexts('en')]);

@@ -1,4 +1,5 @@
-import axios, { AxiosError, AxiosHeaders, type AxiosInstance, type AxiosRequestConfig, type InternalAxiosRequestConfig } from 'axios';
+import type { AxiosHeaders, AxiosInstance, AxiosRequestConfig, AxiosResponse, InternalAxiosRequestConfig } from 'axios';
+import { isHttpError } from './httpErrors';
 import { withCrashReporter } from '../crashReports/crashReporter';
 import { runtimeConfig } from '../config/runtimeConfig';
 import { logger } from '../logger';
@@ -68,7 +69,7 @@ async function identify(config: InternalAxiosRequestConfig): Promise<InternalAxi
 
 async function recover(bare: AxiosInstance, error: unknown) {
   withCrashReporter((sentry) => sentry.captureException(error));
-  if (!(error instanceof AxiosError) || error.response?.status !== 401 || !error.config) throw error;
+  if (!isHttpError(error) || error.response?.status !== 401 || !error.config) throw error;
   const session = sessionHooks();
   let tokens;
   try {
@@ -86,23 +87,29 @@ type Options = Pick<AxiosRequestConfig, 'params' | 'signal' | 'headers' | 'respo
 
 /** A client of the service API at `baseURL`; `bare` repeats a request once after a 401, without interceptors. */
 export function createServiceApi(baseURL: string) {
-  const settings = { baseURL, timeout: runtimeConfig.timeout, headers: { 'Content-Type': 'application/json' } };
-  const client = axios.create(settings);
-  const bare = axios.create(settings);
-  client.interceptors.request.use(identify, (error: unknown) => {
-    withCrashReporter((sentry) => sentry.captureException(error));
-    return Promise.reject(error);
-  });
-  client.interceptors.response.use((response) => response, (error: unknown) => recover(bare, error));
+  // The HTTP client loads with the first call: the sign-in page talks only to the identity provider.
+  let loading: Promise<AxiosInstance> | null = null;
+  const client = () =>
+    (loading ??= import('axios').then(({ default: axios }) => {
+      const settings = { baseURL, timeout: runtimeConfig.timeout, headers: { 'Content-Type': 'application/json' } };
+      const instance = axios.create(settings);
+      const bare = axios.create(settings);
+      instance.interceptors.request.use(identify, (error: unknown) => {
+        withCrashReporter((sentry) => sentry.captureException(error));
+        return Promise.reject(error);
+      });
+      instance.interceptors.response.use((response) => response, (error: unknown) => recover(bare, error));
+      return instance;
+    }));
+  const call = <T>(send: (instance: AxiosInstance) => Promise<AxiosResponse<T>>) => client().then(send).then((r) => r.data);
 
   // Every call resolves to the answer's body; a failure rejects with the HTTP client's error.
   return {
-    client,
-    get: <T>(path: string, options?: Options) => client.get<T>(path, options).then((r) => r.data),
-    delete: <T>(path: string, options?: Options) => client.delete<T>(path, options).then((r) => r.data),
-    post: <T>(path: string, body?: unknown, options?: Options) => client.post<T>(path, body, options).then((r) => r.data),
-    put: <T>(path: string, body?: unknown, options?: Options) => client.put<T>(path, body, options).then((r) => r.data),
-    patch: <T>(path: string, body?: unknown, options?: Options) => client.patch<T>(path, body, options).then((r) => r.data),
+    get: <T>(path: string, options?: Options) => call<T>((c) => c.get<T>(path, options)),
+    delete: <T>(path: string, options?: Options) => call<T>((c) => c.delete<T>(path, options)),
+    post: <T>(path: string, body?: unknown, options?: Options) => call<T>((c) => c.post<T>(path, body, options)),
+    put: <T>(path: string, body?: unknown, options?: Options) => call<T>((c) => c.put<T>(path, body, options)),
+    patch: <T>(path: string, body?: unknown, options?: Options) => call<T>((c) => c.patch<T>(path, body, options)),
   };
 }
 

@@ -1,9 +1,17 @@
-import { AxiosHeaders, isAxiosError, type AxiosRequestConfig } from 'axios';
+import type { AxiosRequestConfig } from 'axios';
+import { isHttpError } from '../api/httpErrors';
 import type { Breadcrumb, ErrorEvent, Event, EventHint } from '@sentry/vue';
 import type { Logger } from '../logger';
 import { businessErrorCodes, type ServiceErrorBody } from '../api/businessCodes';
 import { buildSettings } from '../config/settings';
 import { maskSecrets, redactedBody, withoutQuery } from '../privacy/secretFields';
+
+/** Header names are compared without case, as HTTP does, whether the headers are a plain object or the client's own. */
+function hasHeader(headers: unknown, name: string): boolean {
+  if (typeof headers !== 'object' || headers === null) return false;
+  const wanted = name.toLowerCase();
+  return Object.entries(headers).some(([key, value]) => key.toLowerCase() === wanted && value !== undefined && value !== null);
+}
 
 /**
  * A call of the user pool or of the hosted sign-in endpoints: their answers carry tokens and
@@ -11,7 +19,7 @@ import { maskSecrets, redactedBody, withoutQuery } from '../privacy/secretFields
  */
 function isIdentityCall(config: AxiosRequestConfig | undefined): boolean {
   if (!config) return false;
-  if (AxiosHeaders.from(config.headers as AxiosHeaders).has('X-Amz-Target')) return true;
+  if (hasHeader(config.headers, 'X-Amz-Target')) return true;
   try {
     const address = new URL(config.url ?? '', config.baseURL ?? globalThis.location?.href);
     const userPool = new URL(buildSettings.identity.userPoolEndpoint);
@@ -30,7 +38,7 @@ function isIdentityCall(config: AxiosRequestConfig | undefined): boolean {
  */
 export function shapeHttpEvent(event: ErrorEvent, hint: EventHint): ErrorEvent | null {
   const error = hint.originalException;
-  if (!isAxiosError(error) || !error.response) return event;
+  if (!isHttpError(error) || !error.response) return event;
   const { status, statusText, data, headers } = error.response;
   const body = (data ?? {}) as ServiceErrorBody;
   if (body.code && businessErrorCodes.includes(body.code)) return null;

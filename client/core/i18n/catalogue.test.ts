@@ -1,10 +1,16 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { createCatalogue, messages } from './catalogue';
-import { catalogueParts, mergePart } from '../../locales/messages';
+import { createCatalogue } from './catalogue';
+import { assemble, featureParts, mergePart, startUpParts } from '../../locales/messages';
 import { dayjs } from './dates';
 import { parseMessage } from './messageCompiler';
 import { getLocale } from './languages';
 import { currentLocale, setLocale } from './setLocale';
+
+const catalogueParts = [...startUpParts, ...(await featureParts('sl')), ...(await featureParts('en'))];
+const messages = {
+  sl: assemble(catalogueParts.filter((part) => part.language === 'sl')),
+  en: assemble(catalogueParts.filter((part) => part.language === 'en')),
+};
 
 function keysOf(tree: object, prefix = ''): string[] {
   return Object.entries(tree).flatMap(([key, value]) =>

@@ -1,8 +1,6 @@
-import type { MessageCompiler, MessageContext, MessageFunction } from 'vue-i18n';
-
 // The catalogue's texts use only named values (`{fileName}`) and quoted literals (`{'@'}`). This
-// compiler turns exactly that into message functions, so the client ships without the library's
-// full compiler; plural forms, linked messages and list values are refused rather than shown raw.
+// compiler turns exactly that into message functions; plural forms, linked messages and list
+// values are refused rather than shown raw.
 
 type Part = { text: string } | { named: string };
 
@@ -44,22 +42,23 @@ export function parseMessage(message: string): Part[] {
   return parts;
 }
 
-/** As the library shows a value: nothing for a missing one. */
+export type MessageValues = Record<string, unknown>;
+export type MessageFunction = (values: MessageValues) => string;
+
+/** A missing value shows as nothing. */
 const display = (value: unknown) => (value == null ? '' : String(value));
 
 function messageFunction(parts: readonly Part[]): MessageFunction {
-  return ({ named }: MessageContext) => parts.map((part) => ('text' in part ? part.text : display(named(part.named)))).join('');
+  return (values) => parts.map((part) => ('text' in part ? part.text : display(values[part.named]))).join('');
 }
 
 const compiled = new Map<string, MessageFunction>();
 
 /**
- * Message functions for the catalogue's texts. A text with syntax this compiler refuses shows as
+ * The message function of a catalogue text. A text with syntax this compiler refuses shows as
  * written; the catalogue's tests refuse such a text before it ships.
  */
-export const compileMessage: MessageCompiler = (message, { key }) => {
-  // Precompiled message trees are not used: every text arrives as a string.
-  if (typeof message !== 'string') return () => key;
+export function compileMessage(message: string): MessageFunction {
   let fn = compiled.get(message);
   if (!fn) {
     try {
@@ -70,4 +69,4 @@ export const compileMessage: MessageCompiler = (message, { key }) => {
     compiled.set(message, fn);
   }
   return fn;
-};
+}

@@ -1,6 +1,7 @@
 import numeral from 'numeral';
 import { setLocale as setValidationLocale } from '@vee-validate/i18n';
-import { catalogue } from './catalogue';
+import { catalogue, featureTextsWanted, loadFeatureTexts } from './catalogue';
+import { logger } from '../logger';
 import { dayjs } from './dates';
 import { isLocale, localeStorageKey, type Locale } from './languages';
 import { vuetify } from '../plugins/vuetify';
@@ -14,6 +15,8 @@ export function setLocale(requested: string): Locale {
     // Private windows may refuse storage; the language still applies to this page.
   }
   catalogue.global.locale.value = locale;
+  // Until they arrive, a signed-in page shows the features' Slovenian texts.
+  if (featureTextsWanted()) loadFeatureTexts(locale).catch((error: unknown) => logger.error({ error }, 'Texts of the new language could not be loaded'));
   setValidationLocale(locale);
   // Dates are read and written the Slovenian way in both languages.
   dayjs.locale('sl');

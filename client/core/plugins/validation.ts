@@ -1,11 +1,17 @@
 import { configure, defineRule } from 'vee-validate';
 import { localize } from '@vee-validate/i18n';
 import { createRules } from '../validation/rules';
-import { messages } from '../i18n/catalogue';
+import { startUpParts } from '../../locales/messages';
 import { currentLocale } from '../i18n/setLocale';
 
 /** The library's generic text; Slovenian deliberately has none, so it reads "<field> is not valid". */
 const englishGenericMessage = 'The {field} is not valid';
+
+/** The rules' texts are shared ones, so they are there before any feature's. */
+function validationMessages(language: string): Record<string, string> {
+  const shared = startUpParts.find((part) => part.folder === 'locales' && part.language === language);
+  return { ...(shared?.tree.validation_messages as Record<string, string>) };
+}
 
 export function installValidation(): void {
   for (const [name, rule] of Object.entries(createRules(currentLocale))) {
@@ -15,8 +21,8 @@ export function installValidation(): void {
   }
   configure({
     generateMessage: localize({
-      sl: { messages: { ...(messages.sl.validation_messages as Record<string, string>) } },
-      en: { messages: { _default: englishGenericMessage, ...(messages.en.validation_messages as Record<string, string>) } },
+      sl: { messages: validationMessages('sl') },
+      en: { messages: { _default: englishGenericMessage, ...validationMessages('en') } },
     }),
   });
 }

@@ -5,6 +5,9 @@ import { useUserStore } from '../session/userStore';
 import { useAppStateStore } from '../session/appStateStore';
 import { logger } from '../logger';
 import { identityClient } from '../identity/identityClient';
+import { effectiveFields } from '../permissions/permissionLayer';
+import { catalogue, loadFeatureTexts } from '../i18n/catalogue';
+import { isLocale } from '../i18n/languages';
 
 /** Created with the main chunk, installed only after the start-up run (see bootstrap). */
 export const router = createRouter({ history: createWebHistory(), routes });
@@ -16,6 +19,13 @@ router.beforeEach(async (to) => {
     () => false,
   );
   return decideNavigation(to, { signedIn, tenantActive: useAppStateStore().isTenantActive, isAdmin: userStore.isAdmin });
+});
+
+// The features' texts arrive before the first signed-in page; the sign-in pages never wait for them.
+router.beforeResolve(async (to) => {
+  const language = catalogue.global.locale.value;
+  if (effectiveFields(to).requiresAuth === false || !isLocale(language)) return;
+  await loadFeatureTexts(language).catch((error: unknown) => logger.error({ error }, 'The texts of the signed-in pages could not be loaded'));
 });
 
 router.onError((error) => logger.error({ error }, 'Router error'));
