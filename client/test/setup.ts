@@ -15,6 +15,8 @@ const { connectSessionToServiceApi } = await import('../core/session/connectSess
 provideEnvironment(platform);
 connectSessionToServiceApi();
 
-// Components under test may come from any feature, so every text is there from the start.
+// Components under test may come from any feature, so every text, the form checking and the
+// formats are there from the start, as they are on every signed-in page.
 const { loadFeatureTexts } = await import('../core/i18n/catalogue');
-await Promise.all([loadFeatureTexts('sl'), loadFeatureTexts('en')]);
+const { loadFormsAndFormats } = await import('../core/i18n/setLocale');
+await Promise.all([loadFeatureTexts('sl'), loadFeatureTexts('en'), loadFormsAndFormats()]);

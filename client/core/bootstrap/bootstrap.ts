@@ -10,9 +10,6 @@ import { registerGlobalComponents } from '../components/globalComponents';
 import { startLoadingRoboto } from '../plugins/fonts';
 import { vuetify } from '../plugins/vuetify';
 import { catalogue } from '../i18n/catalogue';
-import { installDayjs } from '../plugins/dayjs';
-import { registerSlovenianNumbers } from '../plugins/numeral';
-import { installValidation } from '../plugins/validation';
 import { getLocale } from '../i18n/languages';
 import { setLocale } from '../i18n/setLocale';
 import { initService } from '../session/initService';
@@ -49,9 +46,6 @@ export async function bootstrap(pinia: Pinia, root: Component): Promise<void> {
   app.use(pinia);
   app.use(vuetify);
   app.use(catalogue);
-  installDayjs(app);
-  registerSlovenianNumbers();
-  installValidation();
   setLocale(getLocale());
 
   markStep('initService');

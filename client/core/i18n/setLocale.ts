@@ -1,8 +1,5 @@
-import numeral from 'numeral';
-import { setLocale as setValidationLocale } from '@vee-validate/i18n';
 import { catalogue, featureTextsWanted, loadFeatureTexts } from './catalogue';
 import { logger } from '../logger';
-import { dayjs } from './dates';
 import { isLocale, localeStorageKey, type Locale } from './languages';
 import { vuetify } from '../plugins/vuetify';
 
@@ -17,12 +14,23 @@ export function setLocale(requested: string): Locale {
   catalogue.global.locale.value = locale;
   // Until they arrive, a signed-in page shows the features' Slovenian texts.
   if (featureTextsWanted()) loadFeatureTexts(locale).catch((error: unknown) => logger.error({ error }, 'Texts of the new language could not be loaded'));
-  setValidationLocale(locale);
-  // Dates are read and written the Slovenian way in both languages.
-  dayjs.locale('sl');
   vuetify.locale.current.value = locale;
-  numeral.locale(locale);
+  formsAndFormats?.then((module) => module.applyLanguage(locale), () => undefined);
   return locale;
+}
+
+let formsAndFormats: Promise<typeof import('../plugins/formsAndFormats')> | null = null;
+
+/**
+ * Form checking and the formats of dates and numbers, in the current language, loaded once: every
+ * page but the sign-in page waits for them. A failed download is tried again by the next call.
+ */
+export function loadFormsAndFormats(): Promise<void> {
+  formsAndFormats ??= import('../plugins/formsAndFormats').catch((error: unknown) => {
+    formsAndFormats = null;
+    throw error;
+  });
+  return formsAndFormats.then((module) => module.applyLanguage(currentLocale()));
 }
 
 export function currentLocale(): Locale {

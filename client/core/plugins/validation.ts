@@ -2,7 +2,7 @@ import { configure, defineRule } from 'vee-validate';
 import { localize } from '@vee-validate/i18n';
 import { createRules } from '../validation/rules';
 import { startUpParts } from '../../locales/messages';
-import { currentLocale } from '../i18n/setLocale';
+import { catalogue } from '../i18n/catalogue';
 
 /** The library's generic text; Slovenian deliberately has none, so it reads "<field> is not valid". */
 const englishGenericMessage = 'The {field} is not valid';
@@ -14,7 +14,7 @@ function validationMessages(language: string): Record<string, string> {
 }
 
 export function installValidation(): void {
-  for (const [name, rule] of Object.entries(createRules(currentLocale))) {
+  for (const [name, rule] of Object.entries(createRules(() => catalogue.global.locale.value))) {
     defineRule(name, (value: unknown, params: unknown[] | Record<string, unknown> | undefined) =>
       rule(value, Array.isArray(params) ? params : undefined),
     );

@@ -8,6 +8,7 @@ import { identityClient } from '../identity/identityClient';
 import { effectiveFields } from '../permissions/permissionLayer';
 import { catalogue, loadFeatureTexts } from '../i18n/catalogue';
 import { isLocale } from '../i18n/languages';
+import { loadFormsAndFormats } from '../i18n/setLocale';
 
 /** Created with the main chunk, installed only after the start-up run (see bootstrap). */
 export const router = createRouter({ history: createWebHistory(), routes });
@@ -21,11 +22,15 @@ router.beforeEach(async (to) => {
   return decideNavigation(to, { signedIn, tenantActive: useAppStateStore().isTenantActive, isAdmin: userStore.isAdmin });
 });
 
-// The features' texts arrive before the first signed-in page; the sign-in pages never wait for them.
+// What the sign-in page does without arrives before any other page: form checking and formats
+// everywhere else, the features' texts before the signed-in pages.
 router.beforeResolve(async (to) => {
+  const fields = effectiveFields(to);
   const language = catalogue.global.locale.value;
-  if (effectiveFields(to).requiresAuth === false || !isLocale(language)) return;
-  await loadFeatureTexts(language).catch((error: unknown) => logger.error({ error }, 'The texts of the signed-in pages could not be loaded'));
+  const needed: Promise<void>[] = [];
+  if (!fields.isLoginPage) needed.push(loadFormsAndFormats());
+  if (fields.requiresAuth !== false && isLocale(language)) needed.push(loadFeatureTexts(language));
+  await Promise.all(needed).catch((error: unknown) => logger.error({ error }, 'Parts of the client could not be loaded'));
 });
 
 router.onError((error) => logger.error({ error }, 'Router error'));

@@ -1,5 +1,6 @@
 import numeral from 'numeral';
 import { dayjs } from '../i18n/dates';
+import { isEmailOrEmpty, isEmpty, isFilled } from './basicRules';
 
 /** One value of a document field, as the value-list inputs hold them. */
 export interface FieldValue {
@@ -13,12 +14,6 @@ export const passwordSymbols = '!@#$%^&*()_+-=[]{};\':"\\|,.<>/?';
 
 export const dateFormat = 'DD.MM.YYYY';
 export const serviceDateFormat = 'YYYY-MM-DD';
-
-export function isEmpty(value: unknown): boolean {
-  return value === null || value === undefined || value === '' || (Array.isArray(value) && value.length === 0);
-}
-
-const emailPattern = /^(?!\.)(?!.*\.\.)([A-Z0-9_'+\-.]*)[A-Z0-9_+-]@([A-Z0-9][A-Z0-9-]*\.)+[A-Z]{2,}$/i;
 
 /** The separate conditions of a password, in the order the requirement checklist shows them. */
 export function passwordRequirements(password: string) {
@@ -67,12 +62,8 @@ function everyFilledValue(value: unknown, check: (text: string) => boolean): boo
 
 export function createRules(currentLocale: () => string): Record<string, Rule> {
   return {
-    required: (value) =>
-      !(value === null || value === undefined || value === false) &&
-      !(Array.isArray(value) && value.length === 0) &&
-      !(typeof value === 'string' && value.trim() === ''),
-    email: (value) =>
-      isEmpty(value) || (Array.isArray(value) ? value : [value]).every((v) => typeof v === 'string' && emailPattern.test(v)),
+    required: isFilled,
+    email: isEmailOrEmpty,
     url: (value) => isEmpty(value) || (typeof value === 'string' && isAbsoluteUrl(value)),
     confirmed: (value, params) => String(value ?? '') === String(params?.[0] ?? ''),
     password: (value) => isEmpty(value) || Object.values(passwordRequirements(String(value))).every(Boolean),
