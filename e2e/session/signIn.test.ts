@@ -1,6 +1,7 @@
 import { expect, test } from '@playwright/test';
 import {
   crashReportIntake,
+  uploadedLogs,
   demoUser,
   expectSignedInAs,
   forgetRecordedRequests,
@@ -137,12 +138,14 @@ test.describe('the session', () => {
     await signInWithPassword(page, user.name, 'Wrong!Password1');
     await signInWithPassword(page, user.name, user.password);
     await expectSignedInAs(page, user.email);
-    await page.evaluate(() => {
-      window.logger?.error({ idToken: 'eyJabc.eyJdef.ghi' }, 'careless caller');
-    });
-    await expect.poll(async () => (await readStoredLogs(page)).some((entry) => entry.message === 'careless caller')).toBe(true);
-    const logs = JSON.stringify(await readStoredLogs(page));
-    expect(logs).not.toMatch(tokenPattern);
+    const message = `careless caller ${Date.now()}`;
+    await page.evaluate((text) => {
+      window.logger?.error({ idToken: 'eyJabc.eyJdef.ghi' }, text);
+    }, message);
+    // An error record is uploaded at once and the store emptied, so the entry is looked for in both.
+    const logs = async () => JSON.stringify(await readStoredLogs(page)) + (await uploadedLogs());
+    await expect.poll(logs).toContain(message);
+    expect(await logs()).not.toMatch(tokenPattern);
     expect(await crashReportIntake()).not.toMatch(tokenPattern);
   });
 });

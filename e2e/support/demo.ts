@@ -49,6 +49,11 @@ export async function crashReportIntake(): Promise<string> {
   return (await fetch(`${serviceOrigin}/__test__/crash-reports`)).text();
 }
 
+/** Every log the clients have uploaded to the service, as text. */
+export async function uploadedLogs(): Promise<string> {
+  return (await fetch(`${serviceOrigin}/__test__/logs`)).text();
+}
+
 export async function openInEnglish(page: Page, path: string): Promise<void> {
   await page.goto(path);
   await page.evaluate(() => localStorage.setItem('locale', 'en'));

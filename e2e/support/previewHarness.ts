@@ -10,8 +10,8 @@ const clientConfig = new URL('../../client/vite.config.ts', import.meta.url).pat
 const harnessRoot = new URL('../invoices/previewHarness/', import.meta.url).pathname;
 
 /**
- * Builds the preview harness with the client's own build settings (targets, polyfills, the PDF
- * worker at its configured path) and serves it.
+ * Builds the preview harness with the client's own build settings (targets, the PDF worker at its
+ * configured path) and serves it.
  */
 export async function startPreviewHarness(port: number): Promise<{ origin: string; stop: () => Promise<void> }> {
   const outDir = await mkdtemp(join(tmpdir(), 'korvel-preview-'));

@@ -3,10 +3,11 @@
 import { createApp } from 'vue';
 import { platform } from '../../../client/desktop/platform';
 import { provideEnvironment } from '../../../client/core/platform/environment';
-import { catalogue } from '../../../client/core/i18n/catalogue';
+import { catalogue, loadFeatureTexts } from '../../../client/core/i18n/catalogue';
 import { vuetify } from '../../../client/core/plugins/vuetify';
 import PreviewHarness from './PreviewHarness.vue';
 
 provideEnvironment(platform);
 catalogue.global.locale.value = 'en';
-createApp(PreviewHarness).use(vuetify).use(catalogue).mount('#app');
+// The preview's texts are the invoices feature's, which the client loads before its first signed-in page.
+void loadFeatureTexts('en').then(() => createApp(PreviewHarness).use(vuetify).use(catalogue).mount('#app'));
