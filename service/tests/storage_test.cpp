@@ -10,6 +10,9 @@
 #include <future>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using korvel::store::Connection;
 using korvel::store::Database;
 
@@ -132,6 +135,29 @@ TEST(TemporaryDatabase, IsSharedByItsConnectionsAndRemovedOnClose) {
         EXPECT_TRUE(std::filesystem::exists(file));
     }
     EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
+}
+
+TEST(TemporaryDatabase, RemovesTheFoldersOfKilledProcessesAndNoOtherOnes) {
+    const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                          : std::filesystem::temp_directory_path();
+    // The number of a process that has ended: a child that exits at once.
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    const std::string suffix = ".storage-test-" + std::to_string(getpid());
+    const auto orphaned = base / ("korvel-db." + std::to_string(child) + suffix);
+    const auto living = base / ("korvel-db." + std::to_string(getpid()) + suffix);
+    const auto unnamed = base / ("korvel-db.no-number" + suffix);
+    for (const auto& folder : {orphaned, living, unnamed}) {
+        std::filesystem::create_directories(folder);
+    }
+    { Database db(":memory:"); }
+    EXPECT_FALSE(std::filesystem::exists(orphaned));
+    EXPECT_TRUE(std::filesystem::exists(living));
+    EXPECT_TRUE(std::filesystem::exists(unnamed));
+    std::filesystem::remove_all(living);
+    std::filesystem::remove_all(unnamed);
 }
 
 } // namespace

@@ -6,8 +6,13 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
+
+#include <signal.h>
+#include <unistd.h>
 
 namespace korvel::store {
 
@@ -15,6 +20,32 @@ namespace {
 [[noreturn]] void fail(sqlite3* db, int code) {
     throw DbError(sqlite3_extended_errcode(db),
                   std::string(sqlite3_errstr(code)) + ": " + sqlite3_errmsg(db));
+}
+
+constexpr std::string_view throwAwayPrefix = "korvel-db.";
+
+/** Whether a process of that number still runs (or runs as another user). */
+bool process_lives(long pid) {
+    return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+/**
+ * Throw-away databases are named after their process, so one that was killed before it could
+ * remove its folder is removed by the next one: test runs would otherwise fill the memory disk.
+ */
+void remove_orphaned_throw_away_databases(const std::filesystem::path& base) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(throwAwayPrefix))
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + throwAwayPrefix.size(), &end, 10);
+        if (end == name.c_str() + throwAwayPrefix.size() || *end != '.' || process_lives(pid))
+            continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(entry.path(), ignored);
+    }
 }
 } // namespace
 
@@ -124,7 +155,9 @@ Database::Database(const std::string& path) : path_(path) {
         const auto base = std::filesystem::exists("/dev/shm")
                               ? std::filesystem::path("/dev/shm")
                               : std::filesystem::temp_directory_path();
-        std::string folder = (base / "korvel-db.XXXXXX").string();
+        remove_orphaned_throw_away_databases(base);
+        std::string folder =
+            (base / (std::string(throwAwayPrefix) + std::to_string(getpid()) + ".XXXXXX")).string();
         if (!mkdtemp(folder.data())) {
             throw DbError(SQLITE_CANTOPEN, "cannot create a temporary database folder");
         }
