@@ -41,11 +41,11 @@ describe('work loaded when the session starts', () => {
   });
 
   it('reports code that cannot be loaded', async () => {
+    const failures: string[] = [];
     const lazy = loadedWhenStarted(
       () => Promise.reject(new Error('offline')),
       (error) => failures.push(String(error)),
     );
-    const failures: string[] = [];
     lazy.start();
     await new Promise((done) => setTimeout(done));
     expect(failures).toEqual(['Error: offline']);
