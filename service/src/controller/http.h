@@ -42,12 +42,14 @@ service::Caller caller_of(const httplib::Request& req, const service::AccessServ
 std::optional<store::Page> page_of(const httplib::Request& req);
 std::optional<std::string> query_text(const httplib::Request& req, const char* key);
 
-// `results`; when paged also `last_id`, null once the list has no more records.
+// `results`; when paged also `last_id`, null once the list has no more records. The records are
+// handed to `to_json` to move from.
 template <class Record, class ToJson>
-json list_answer(const service::Listing<Record>& listing, ToJson to_json) {
+json list_answer(service::Listing<Record> listing, ToJson to_json) {
     json results = json::array();
-    for (const auto& record : listing.records) {
-        results.push_back(to_json(record));
+    results.get_ref<json::array_t&>().reserve(listing.records.size());
+    for (auto& record : listing.records) {
+        results.push_back(to_json(std::move(record)));
     }
     json answer = {{"results", std::move(results)}};
     if (listing.paged) {
