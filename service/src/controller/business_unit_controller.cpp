@@ -10,10 +10,6 @@ namespace {
 // Built member by member from a record taken by value: a list's configurations are moved into
 // the answer instead of deep-copied, which was most of a page's cost.
 json to_json(store::BusinessUnit u) {
-    json integration = json::object();
-    integration["import_configuration"] = std::move(u.import_configuration);
-    integration["export_configuration"] = std::move(u.export_configuration);
-    integration["processing_configuration"] = std::move(u.processing_configuration);
     json answer = json::object();
     answer["aggregate_id"] = std::move(u.aggregate_id);
     answer["tenant_id"] = std::move(u.tenant_id);
@@ -24,7 +20,9 @@ json to_json(store::BusinessUnit u) {
     answer["inbox_email"] = optional_json(u.inbox_email);
     answer["read_inbox"] = u.read_inbox;
     answer["extract_line_items"] = u.extract_line_items;
-    answer["integration_configuration"] = std::move(integration);
+    answer["integration_configuration"] =
+        integration_answer(std::move(u.import_configuration), std::move(u.export_configuration),
+                           std::move(u.processing_configuration));
     answer["notification_configuration"] = std::move(u.notification_configuration);
     answer["active"] = u.active;
     return answer;

@@ -62,6 +62,16 @@ inline json optional_json(const std::optional<std::string>& value) {
     return value ? json(*value) : json(nullptr);
 }
 
+// The `integration_configuration` member of tenants and business units.
+inline json integration_answer(json import_configuration, json export_configuration,
+                               json processing_configuration) {
+    json integration = json::object();
+    integration["import_configuration"] = std::move(import_configuration);
+    integration["export_configuration"] = std::move(export_configuration);
+    integration["processing_configuration"] = std::move(processing_configuration);
+    return integration;
+}
+
 // The body's `active` member of the status calls.
 bool active_of(const httplib::Request& req);
 

@@ -12,17 +12,14 @@ namespace {
 // Built member by member from a record taken by value, so its configurations are moved into the
 // answer instead of deep-copied.
 json to_json(store::Tenant t) {
-    json integration = json::object();
-    integration["import_configuration"] =
-        service::configuration::import_for_answer(t.import_configuration);
-    integration["export_configuration"] = std::move(t.export_configuration);
-    integration["processing_configuration"] = std::move(t.processing_configuration);
     json answer = json::object();
     answer["aggregate_id"] = std::move(t.aggregate_id);
     answer["name"] = std::move(t.name);
     answer["language"] = std::move(t.language);
     answer["integration_type"] = std::move(t.integration_type);
-    answer["integration_configuration"] = std::move(integration);
+    answer["integration_configuration"] = integration_answer(
+        service::configuration::import_for_answer(t.import_configuration),
+        std::move(t.export_configuration), std::move(t.processing_configuration));
     answer["setup_completed"] = t.setup_completed;
     answer["reject_incomplete_documents"] = t.reject_incomplete_documents;
     answer["auto_confirm_eslog_invoices"] = t.auto_confirm_eslog_invoices;
