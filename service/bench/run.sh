@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Load on loopback: requests per second and p50/p99 latency of GET tenant/me and of a key-set
+# Load on loopback: requests per second, p50/p99 latency and the service's CPU time per request of GET tenant/me and of a key-set
 # page of a 10000-record list, alone and while a background writer commits 200 records a second;
 # received invoices: submissions, time to review, memory of a 35 MiB submission, and pages of
 # lists over 100 000 invoices; the two analytics calls over 100 000 documents.
@@ -45,7 +45,7 @@ measure() {
     requests="$(awk '/requests in/ {print $1}' <<<"$out")"
     printf '%-58s %10s req/s   p50 %8s   p99 %8s   CPU %s us/request\n' "$name" "$rps" "$p50" "$p99" \
         "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" \
-            'BEGIN { printf "%.0f", n > 0 ? t / hz * 1e6 / n : 0 }')"
+            'BEGIN { printf "%.0f", (n > 0 ? t / hz * 1e6 / n : 0) }')"
 }
 
 both() {
