@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Load on loopback: requests per second, p50/p99 latency and the service's CPU time per request of GET tenant/me and of a key-set
-# page of a 10000-record list, alone and while a background writer commits 200 records a second;
-# received invoices: submissions, time to review, memory of a 35 MiB submission, and pages of
-# lists over 100 000 invoices; the two analytics calls over 100 000 documents.
+# Load on loopback: requests per second, p50/p99 latency and the service's CPU time per request
+# of GET tenant/me and of a key-set page of a 10000-record list, alone and while a background
+# writer commits 200 records a second; received invoices: submissions, time to review, memory of a
+# 35 MiB submission, and pages of lists over 100 000 invoices; the two analytics calls over
+# 100 000 documents.
 # Usage: service/bench/run.sh <build dir of the service>
 set -euo pipefail
 build_dir="$(cd "$1" && pwd)"
