@@ -143,7 +143,7 @@ std::shared_ptr<const json> TokenService::signed_claims(const std::string& token
     }
     std::unique_lock lock(verified_mutex_);
     // Sessions last hours, so a full map is mostly old tokens: start again rather than track ages.
-    constexpr std::size_t max_verified = 10000;
+    constexpr std::size_t max_verified = 4096;
     if (verified_.size() >= max_verified) {
         verified_.clear();
     }
