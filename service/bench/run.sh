@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Load on loopback: requests per second and p50/p99 latency of GET tenant/me and of a key-set
-# page of a 10000-record list, alone and while a background writer commits 200 records a second;
-# received invoices: submissions, time to review, memory of a 35 MiB submission, and pages of
-# lists over 100 000 invoices; the two analytics calls over 100 000 documents.
+# Load on loopback: requests per second, p50/p99 latency and the service's CPU time per request
+# of GET tenant/me and of a key-set page of a 10000-record list, alone and while a background
+# writer commits 200 records a second; received invoices: submissions, time to review, memory of a
+# 35 MiB submission, and pages of lists over 100 000 invoices; the two analytics calls over
+# 100 000 documents.
 # Usage: service/bench/run.sh <build dir of the service>
 set -euo pipefail
 build_dir="$(cd "$1" && pwd)"
@@ -23,15 +24,29 @@ origin="$(grep -o 'http://127.0.0.1:[0-9]*' "$log" | head -1)"
 
 read -r token start_key < <(python3 "$here/seed.py" "$origin" "$config" 10000)
 
+# CPU time (user + system, in clock ticks) the service has used so far.
+service_ticks() {
+    local stat
+    stat="$(cat "/proc/$pid/stat")"
+    awk '{ print $12 + $13 }' <<<"${stat##*) }"
+}
+
+# Latency figures are noisy on a shared machine; the service's CPU time per request is not, so it
+# is printed beside them to judge a change by.
 measure() {
     local name="$1" url="$2"
-    local out
+    local out before after
+    before="$(service_ticks)"
     out="$(wrk -t2 -c16 -d10s --latency -H "Authorization: Bearer $token" "$url")"
-    local rps p50 p99
+    after="$(service_ticks)"
+    local rps p50 p99 requests
     rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
     p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
     p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
-    printf '%-58s %10s req/s   p50 %8s   p99 %8s\n' "$name" "$rps" "$p50" "$p99"
+    requests="$(awk '/requests in/ {print $1}' <<<"$out")"
+    printf '%-58s %10s req/s   p50 %8s   p99 %8s   CPU %s us/request\n' "$name" "$rps" "$p50" "$p99" \
+        "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" \
+            'BEGIN { printf "%.0f", (n > 0 ? t / hz * 1e6 / n : 0) }')"
 }
 
 both() {

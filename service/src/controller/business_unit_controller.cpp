@@ -7,26 +7,29 @@
 namespace korvel::controller {
 
 namespace {
-json to_json(const store::BusinessUnit& u) {
-    return {{"aggregate_id", u.aggregate_id},
-            {"tenant_id", u.tenant_id},
-            {"name", u.name},
-            {"ident", u.ident},
-            {"vat_id", optional_json(u.vat_id)},
-            {"integration_type", u.integration_type},
-            {"inbox_email", optional_json(u.inbox_email)},
-            {"read_inbox", u.read_inbox},
-            {"extract_line_items", u.extract_line_items},
-            {"integration_configuration",
-             {{"import_configuration", u.import_configuration},
-              {"export_configuration", u.export_configuration},
-              {"processing_configuration", u.processing_configuration}}},
-            {"notification_configuration", u.notification_configuration},
-            {"active", u.active}};
+// Built member by member from a record taken by value: a list's configurations are moved into
+// the answer instead of deep-copied, which was most of a page's cost.
+json to_json(store::BusinessUnit u) {
+    json answer = json::object();
+    answer["aggregate_id"] = std::move(u.aggregate_id);
+    answer["tenant_id"] = std::move(u.tenant_id);
+    answer["name"] = std::move(u.name);
+    answer["ident"] = std::move(u.ident);
+    answer["vat_id"] = optional_json(u.vat_id);
+    answer["integration_type"] = std::move(u.integration_type);
+    answer["inbox_email"] = optional_json(u.inbox_email);
+    answer["read_inbox"] = u.read_inbox;
+    answer["extract_line_items"] = u.extract_line_items;
+    answer["integration_configuration"] =
+        integration_answer(std::move(u.import_configuration), std::move(u.export_configuration),
+                           std::move(u.processing_configuration));
+    answer["notification_configuration"] = std::move(u.notification_configuration);
+    answer["active"] = u.active;
+    return answer;
 }
 
-json listed_to_json(const service::ListedBusinessUnit& listed) {
-    json record = to_json(listed.unit);
+json listed_to_json(service::ListedBusinessUnit listed) {
+    json record = to_json(std::move(listed.unit));
     if (listed.invoices_waiting_review) {
         record["number_invoices_waiting_review"] = *listed.invoices_waiting_review;
     }

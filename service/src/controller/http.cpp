@@ -3,6 +3,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json_input.h"
+#include "core/json_output.h"
 #include "core/log.h"
 #include "store/database.h"
 
@@ -70,7 +71,7 @@ void write_error(httplib::Response& res, std::exception_ptr failure, ErrorStyle 
 
 void send_json(httplib::Response& res, const json& body, int status) {
     res.status = status;
-    res.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), "application/json");
+    res.set_content(json_output::text(body), "application/json");
 }
 
 json body_of(const httplib::Request& req) {

@@ -42,12 +42,14 @@ service::Caller caller_of(const httplib::Request& req, const service::AccessServ
 std::optional<store::Page> page_of(const httplib::Request& req);
 std::optional<std::string> query_text(const httplib::Request& req, const char* key);
 
-// `results`; when paged also `last_id`, null once the list has no more records.
+// `results`; when paged also `last_id`, null once the list has no more records. The records are
+// handed to `to_json` to move from.
 template <class Record, class ToJson>
-json list_answer(const service::Listing<Record>& listing, ToJson to_json) {
+json list_answer(service::Listing<Record> listing, ToJson to_json) {
     json results = json::array();
-    for (const auto& record : listing.records) {
-        results.push_back(to_json(record));
+    results.get_ref<json::array_t&>().reserve(listing.records.size());
+    for (auto& record : listing.records) {
+        results.push_back(to_json(std::move(record)));
     }
     json answer = {{"results", std::move(results)}};
     if (listing.paged) {
@@ -58,6 +60,16 @@ json list_answer(const service::Listing<Record>& listing, ToJson to_json) {
 
 inline json optional_json(const std::optional<std::string>& value) {
     return value ? json(*value) : json(nullptr);
+}
+
+// The `integration_configuration` member of tenants and business units.
+inline json integration_answer(json import_configuration, json export_configuration,
+                               json processing_configuration) {
+    json integration = json::object();
+    integration["import_configuration"] = std::move(import_configuration);
+    integration["export_configuration"] = std::move(export_configuration);
+    integration["processing_configuration"] = std::move(processing_configuration);
+    return integration;
 }
 
 // The body's `active` member of the status calls.

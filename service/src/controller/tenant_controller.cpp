@@ -9,27 +9,29 @@
 namespace korvel::controller {
 
 namespace {
-json to_json(const store::Tenant& t) {
-    return {{"aggregate_id", t.aggregate_id},
-            {"name", t.name},
-            {"language", t.language},
-            {"integration_type", t.integration_type},
-            {"integration_configuration",
-             {{"import_configuration",
-               service::configuration::import_for_answer(t.import_configuration)},
-              {"export_configuration", t.export_configuration},
-              {"processing_configuration", t.processing_configuration}}},
-            {"setup_completed", t.setup_completed},
-            {"reject_incomplete_documents", t.reject_incomplete_documents},
-            {"auto_confirm_eslog_invoices", t.auto_confirm_eslog_invoices},
-            {"notification_configuration", t.notification_configuration},
-            {"developer_mode", t.developer_mode},
-            {"profile", t.profile},
-            {"vat_id", optional_json(t.vat_id)},
-            {"active", t.active},
-            {"created_at", t.created_at},
-            {"updated_at", t.updated_at},
-            {"owner_email", t.owner_email}};
+// Built member by member from a record taken by value, so its configurations are moved into the
+// answer instead of deep-copied.
+json to_json(store::Tenant t) {
+    json answer = json::object();
+    answer["aggregate_id"] = std::move(t.aggregate_id);
+    answer["name"] = std::move(t.name);
+    answer["language"] = std::move(t.language);
+    answer["integration_type"] = std::move(t.integration_type);
+    answer["integration_configuration"] = integration_answer(
+        service::configuration::import_for_answer(t.import_configuration),
+        std::move(t.export_configuration), std::move(t.processing_configuration));
+    answer["setup_completed"] = t.setup_completed;
+    answer["reject_incomplete_documents"] = t.reject_incomplete_documents;
+    answer["auto_confirm_eslog_invoices"] = t.auto_confirm_eslog_invoices;
+    answer["notification_configuration"] = std::move(t.notification_configuration);
+    answer["developer_mode"] = t.developer_mode;
+    answer["profile"] = std::move(t.profile);
+    answer["vat_id"] = optional_json(t.vat_id);
+    answer["active"] = t.active;
+    answer["created_at"] = std::move(t.created_at);
+    answer["updated_at"] = std::move(t.updated_at);
+    answer["owner_email"] = std::move(t.owner_email);
+    return answer;
 }
 
 // A tenant model as the client sends it; members the service decides are accepted and ignored.

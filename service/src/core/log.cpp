@@ -1,6 +1,7 @@
 #include "core/log.h"
 
 #include "core/clock.h"
+#include "core/json_output.h"
 
 #include <atomic>
 #include <cstdio>
@@ -25,7 +26,7 @@ void write(Level level, std::string_view message, const nlohmann::json& fields) 
     line["time"] = clock::iso8601(clock::now_ms());
     line["level"] = static_cast<int>(level);
     line["msg"] = message;
-    const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const std::string text = json_output::text(line);
     std::lock_guard lock(output_mutex);
     std::fprintf(stderr, "%s\n", text.c_str());
 }

@@ -14,6 +14,7 @@
 #include <openssl/x509.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
@@ -103,13 +104,19 @@ std::string TokenService::sign(const json& claims) const {
     return input + "." + crypto::base64url_encode(signature);
 }
 
-std::optional<json> TokenService::verify(const std::string& token,
-                                         const std::string& token_use) const {
+std::shared_ptr<const json> TokenService::signed_claims(const std::string& token) const {
+    {
+        std::shared_lock lock(verified_mutex_);
+        if (const auto found = verified_.find(token); found != verified_.end()) {
+            return found->second;
+        }
+    }
     const auto first = token.find('.');
     const auto second = first == std::string::npos ? first : token.find('.', first + 1);
     if (second == std::string::npos || token.find('.', second + 1) != std::string::npos) {
-        return std::nullopt;
+        return nullptr;
     }
+    std::shared_ptr<const json> claims;
     try {
         // Read before the signature is checked, so as untrusted as any other input.
         const json header = input::parse(crypto::base64url_decode(token.substr(0, first)));
@@ -117,7 +124,7 @@ std::optional<json> TokenService::verify(const std::string& token,
         // here.
         if (!header.is_object() || header.value("alg", "") != "RS256" ||
             header.value("kid", "") != key_id_) {
-            return std::nullopt;
+            return nullptr;
         }
         const std::string signature = crypto::base64url_decode(token.substr(second + 1));
         EVP_MD_CTX* context = EVP_MD_CTX_new();
@@ -127,24 +134,50 @@ std::optional<json> TokenService::verify(const std::string& token,
             reinterpret_cast<const unsigned char*>(token.data()), second);
         EVP_MD_CTX_free(context);
         if (valid != 1) {
-            return std::nullopt;
+            return nullptr;
         }
-        json claims =
-            json::parse(crypto::base64url_decode(token.substr(first + 1, second - first - 1)));
-        if (!claims.is_object() || claims.value("iss", "") != issuer_ ||
-            claims.value("token_use", "") != token_use || !claims["exp"].is_number_integer() ||
-            claims["exp"].get<std::int64_t>() <= clock::now_s()) {
-            return std::nullopt;
+        claims = std::make_shared<const json>(
+            json::parse(crypto::base64url_decode(token.substr(first + 1, second - first - 1))));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    std::unique_lock lock(verified_mutex_);
+    // Sessions last hours, so a full map is mostly old tokens: start again rather than track ages.
+    constexpr std::size_t max_verified = 4096;
+    if (verified_.size() >= max_verified) {
+        verified_.clear();
+    }
+    verified_.emplace(token, claims);
+    return claims;
+}
+
+std::shared_ptr<const json> TokenService::verify(const std::string& token,
+                                                 const std::string& token_use) const {
+    auto claims = signed_claims(token);
+    if (!claims) {
+        return nullptr;
+    }
+    try {
+        const json& c = *claims;
+        if (!c.is_object() || c.value("iss", "") != issuer_ ||
+            c.value("token_use", "") != token_use) {
+            return nullptr;
+        }
+        const auto expires = c.find("exp");
+        if (expires == c.end() || !expires->is_number_integer() ||
+            expires->get<std::int64_t>() <= clock::now_s()) {
+            return nullptr;
         }
         const std::string audience =
-            token_use == "id" ? claims.value("aud", "") : claims.value("client_id", "");
+            token_use == "id" ? c.value("aud", "") : c.value("client_id", "");
         if (audience != client_id_) {
-            return std::nullopt;
+            return nullptr;
         }
-        return claims;
     } catch (const std::exception&) {
-        return std::nullopt;
+        // A claim of the wrong type, e.g. a numeric "iss".
+        return nullptr;
     }
+    return claims;
 }
 
 json TokenService::jwks() const {

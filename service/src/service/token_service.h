@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <shared_mutex>
 #include <string>
+#include <unordered_map>
 
 namespace korvel::service {
 
@@ -21,19 +23,28 @@ public:
 
     std::string sign(const json& claims) const;
     // The claims of a token this pool signed with RS256, not expired, for this client and issuer,
-    // whose token_use is `token_use`; nullopt otherwise.
-    std::optional<json> verify(const std::string& token, const std::string& token_use) const;
+    // whose token_use is `token_use`; null otherwise.
+    std::shared_ptr<const json> verify(const std::string& token,
+                                       const std::string& token_use) const;
     json jwks() const;
 
     const std::string& issuer() const { return issuer_; }
     const std::string& client_id() const { return client_id_; }
 
 private:
+    // The claims of a token whose signature is ours, or null.
+    std::shared_ptr<const json> signed_claims(const std::string& token) const;
+
     struct Key;
     std::unique_ptr<Key> key_;
     std::string key_id_;
     std::string issuer_;
     std::string client_id_;
+    // Every request carries the same token again and again: its signature is checked once and its
+    // claims kept, while the time-dependent checks run on every call. Only tokens this pool signed
+    // get in, so the map grows with the sessions, not with what callers send.
+    mutable std::shared_mutex verified_mutex_;
+    mutable std::unordered_map<std::string, std::shared_ptr<const json>> verified_;
 };
 
 } // namespace korvel::service

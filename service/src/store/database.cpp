@@ -228,7 +228,7 @@ Database::Lease::Lease(Database& db, Kind kind) : connection(nullptr), db_(db), 
     }
     auto taken = db.take();
     try {
-        taken->execute_script(kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN");
+        taken->execute(kind == Kind::write ? "BEGIN IMMEDIATE" : "BEGIN");
     } catch (...) {
         db.give_back(std::move(taken));
         throw;
@@ -238,14 +238,14 @@ Database::Lease::Lease(Database& db, Kind kind) : connection(nullptr), db_(db), 
 }
 
 void Database::Lease::commit() {
-    connection->execute_script("COMMIT");
+    connection->execute("COMMIT");
     open_ = false;
 }
 
 void Database::Lease::roll_back() {
     if (open_) {
         try {
-            connection->execute_script("ROLLBACK");
+            connection->execute("ROLLBACK");
         } catch (const DbError&) {
             // SQLite already rolled back (e.g. after an I/O error); nothing is left open.
         }
