@@ -205,17 +205,36 @@ private:
         return out;
     }
 
-    template <class Read>
-    std::vector<Candidate> labelled(const std::string& group, Read read) const {
-        std::vector<Candidate> out;
+    // Each place that may hold the value of a label of the group, with its score.
+    template <class Visit> void places_of(const std::string& group, Visit visit) const {
         for (const auto& [spot, match] : labels_) {
             if (match.group != group)
                 continue;
-            for (const auto& [place, score] : value_places(spot, match.words)) {
-                if (auto v = read(place.text))
-                    out.push_back(Candidate{*v, place.box, score * trust(spot.phrase())});
-            }
+            for (const auto& [place, score] : value_places(spot, match.words))
+                visit(place, score * trust(spot.phrase()));
         }
+    }
+
+    template <class Read>
+    std::vector<Candidate> labelled(const std::string& group, Read read) const {
+        std::vector<Candidate> out;
+        places_of(group, [&](const Located& place, double score) {
+            if (auto v = read(place.text))
+                out.push_back(Candidate{*v, place.box, score});
+        });
+        return out;
+    }
+
+    // Amounts as read and as they may have been printed where OCR misread a separator or a
+    // digit; the repaired readings count a little less, and only the arithmetic takes them.
+    std::vector<Candidate> labelled_amounts(const std::string& group) const {
+        std::vector<Candidate> out;
+        places_of(group, [&](const Located& place, double score) {
+            const auto readings = amount_readings(place.text);
+            for (size_t k = 0; k < readings.size(); ++k)
+                if (auto v = amount(readings[k]))
+                    out.push_back(Candidate{*v, place.box, k == 0 ? score : score * 0.9});
+        });
         return out;
     }
 
@@ -415,9 +434,9 @@ private:
 
     void amounts() {
         using K = FieldKey;
-        const auto nets = labelled("net_amount", amount);
-        const auto vats = labelled("vat_amount", amount);
-        const auto totals = labelled("total_amount", amount);
+        const auto nets = labelled_amounts("net_amount");
+        const auto vats = labelled_amounts("vat_amount");
+        const auto totals = labelled_amounts("total_amount");
         double best = 0;
         const Candidate *bn = nullptr, *bv = nullptr, *bt = nullptr;
         for (const auto& t : totals)
@@ -444,8 +463,9 @@ private:
             }
             return;
         }
-        // Without arithmetic that holds, only a total nothing contradicts is kept.
-        set(K::TotalAmount, choose(totals));
+        // Without arithmetic that holds, only a total read as printed that nothing contradicts
+        // is kept.
+        set(K::TotalAmount, choose(labelled("total_amount", amount)));
     }
 
     struct RateOnLine {

@@ -57,6 +57,35 @@ PageLines build_lines(const Page& page, int index) {
         }
         home->words.push_back(w);
     }
+    // A word taller than its line (an accent, a descender) may have joined a line beside it;
+    // once every line is there, each word goes to the line whose words' middles are nearest.
+    std::vector<int> middles;
+    for (auto& band : bands) {
+        std::vector<int> mids;
+        for (const auto* w : band.words)
+            mids.push_back(w->middle());
+        std::nth_element(mids.begin(), mids.begin() + mids.size() / 2, mids.end());
+        middles.push_back(mids[mids.size() / 2]);
+    }
+    for (size_t b = 0; b < bands.size(); ++b) {
+        auto& own = bands[b].words;
+        for (auto it = own.begin(); it != own.end();) {
+            const int mid = (*it)->middle();
+            size_t nearest = b;
+            for (size_t o = b >= 4 ? b - 4 : 0; o < bands.size() && o <= b + 4; ++o)
+                if (std::abs(middles[o] - mid) < std::abs(middles[nearest] - mid))
+                    nearest = o;
+            const int half =
+                std::max(bands[nearest].bottom - bands[nearest].top, (*it)->height) / 2;
+            if (nearest != b && std::abs(middles[nearest] - mid) <= half * 6 / 10) {
+                bands[nearest].words.push_back(*it);
+                it = own.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::erase_if(bands, [](const Band& band) { return band.words.empty(); });
 
     PageLines out{index, page.width, page.height, {}, page.skew_degrees, page.quarter_turns};
     for (auto& band : bands) {
@@ -68,7 +97,7 @@ PageLines build_lines(const Page& page, int index) {
             if (!current.empty()) {
                 const Word* prev = current.back();
                 const int gap = w->x - (prev->x + prev->width);
-                const int tall = std::max(std::min(prev->height, w->height), 1);
+                const int tall = std::max(prev->height, w->height);
                 if (gap > tall * 11 / 10) {
                     line.phrases.push_back(make_phrase(current, index));
                     current.clear();
