@@ -482,35 +482,45 @@ std::optional<std::string> parse_date(std::string_view text) {
 }
 
 std::optional<std::string> find_vat_id(std::string_view s) {
-    for (size_t i = 0; i + 2 < s.size(); ++i) {
-        if (!is_upper(s[i]) || !is_upper(s[i + 1]))
-            continue;
-        if (i > 0 && is_alpha(s[i - 1]))
-            continue;
-        const Country* c = country(s.substr(i, 2));
-        if (!c)
-            continue;
-        size_t j = i + 2;
-        if (j < s.size() && (s[j] == ' ' || s[j] == '-'))
-            ++j;
-        const auto rest = gather(s, j, c->max, c->digits);
-        if (static_cast<int>(rest.size()) < c->min)
-            continue;
-        // The identifier must end here, not run on into more digits.
-        size_t end = j, taken = 0;
-        while (end < s.size() && taken < rest.size()) {
-            if (is_alnum(s[end]) || s[end] == '|')
-                ++taken;
-            ++end;
+    for (bool repair : {false, true})
+        for (size_t i = 0; i + 2 < s.size(); ++i) {
+            if (i > 0 && (is_alpha(s[i - 1]) || (repair && is_digit(s[i - 1]))))
+                continue;
+            std::string code;
+            if (!repair && is_upper(s[i]) && is_upper(s[i + 1]))
+                code = s.substr(i, 2);
+            // A country code OCR read with a digit in it ("S1"), only where the national check
+            // digits can vouch for the repair.
+            if (repair && (!is_upper(s[i]) || !is_upper(s[i + 1]))) {
+                code = {as_letter(s[i]), as_letter(s[i + 1])};
+                if (code != "SI" && code != "HR" && code != "DE" && code != "IT")
+                    continue;
+            }
+            const Country* c = country(code);
+            if (!c)
+                continue;
+            size_t j = i + 2;
+            if (j < s.size() && (s[j] == ' ' || s[j] == '-'))
+                ++j;
+            const auto rest = gather(s, j, c->max, c->digits);
+            if (static_cast<int>(rest.size()) < c->min)
+                continue;
+            // The identifier must end here, not run on into more digits.
+            size_t end = j, taken = 0;
+            while (end < s.size() && taken < rest.size()) {
+                if (is_alnum(s[end]) || s[end] == '|')
+                    ++taken;
+                ++end;
+            }
+            if (end < s.size() && is_digit(s[end]))
+                continue;
+            bool has_digit = false;
+            for (char ch : rest)
+                has_digit = has_digit || is_digit(ch);
+            if (!has_digit || (repair && !vat_id_valid(code + rest)))
+                continue;
+            return code + rest;
         }
-        if (end < s.size() && is_digit(s[end]))
-            continue;
-        bool has_digit = false;
-        for (char ch : rest)
-            has_digit = has_digit || is_digit(ch);
-        if (has_digit)
-            return std::string(c->code) + rest;
-    }
     return std::nullopt;
 }
 
@@ -583,8 +593,12 @@ std::optional<std::string> si_reference_at(std::string_view s, size_t i, bool re
     }
     // Only a model with a check digit can vouch for digits that were read as letters.
     const bool repair_body = repair && (model == "12" || model == "01");
+    // The model stands apart from the number: "SI12 1234-5678". Run together, the digits are
+    // a VAT id.
     std::string ref = "SI" + model + " ";
     size_t j = i + 4;
+    if (j >= s.size() || s[j] != ' ')
+        return std::nullopt;
     while (j < s.size() && s[j] == ' ')
         ++j;
     while (j < s.size() &&

@@ -113,7 +113,7 @@ TEST(Accuracy, ScansAt300DpiMeetTheBar) {
         if (sample.style->long_invoice)
             continue; // single pages here; long scans are benched
         corpus::ScanOptions o;
-        o.angle_degrees = (i % 5 - 2) * 0.6;
+        o.angle_degrees = (i % 5 - 2) * 1.0; // up to 2° either way
         o.noise = i % 2 ? 6 : 0;
         o.jpeg_quality = 70 + i % 3 * 10;
         auto result = extract(corpus::scan(sample.pdf, o), sample.name + ".jpg");
