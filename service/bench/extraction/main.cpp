@@ -99,7 +99,7 @@ double child_peak_mib(const std::string& extract_binary, const std::string& byte
 int main(int argc, char** argv) {
     read_pages_on_one_thread(argv);
     std::cout << std::unitbuf; // each figure as soon as it is measured
-    int samples = 96, scans = 12;
+    int samples = 96, scans = static_cast<int>(corpus::styles().size());
     // korvel-extract stands beside the benchmark in the build tree.
     std::string self = argv[0];
     const std::string extract_binary =
@@ -131,10 +131,12 @@ int main(int argc, char** argv) {
         const auto s = corpus::make_sample(kSeed + 1, i);
         if (s.style->long_invoice)
             continue;
-        const auto image = corpus::scan(s.pdf, {300, (i % 5 - 2) * 0.7, i % 2 ? 8.0 : 0.0, 75});
+        const auto image = corpus::scan(s.pdf, {300, (i % 5 - 2) * 1.0, i % 2 ? 8.0 : 0.0, 75});
+        Options options;
+        options.ocr_languages = corpus::locale_of(s.style->language).ocr_languages;
         const auto t = Clock::now();
         const double cpu = cpu_seconds();
-        auto r = extract(image, s.name + ".jpg");
+        auto r = extract(image, s.name + ".jpg", options);
         scan_page_s.push_back(ms_since(t) / 1000);
         scan_page_cpu_s.push_back(cpu_seconds() - cpu);
         if (r)
@@ -177,11 +179,12 @@ int main(int argc, char** argv) {
         const double text_ms = ms_since(t);
         const auto scanned = corpus::scan(pdf, {300, 0.5, 4, 75, corpus::ScanFormat::ImagePdf});
         t = Clock::now();
+        const double cpu = cpu_seconds();
         auto rs = extract(scanned, "scan.pdf");
-        const double scan_s = ms_since(t) / 1000;
+        const double scan_s = ms_since(t) / 1000, scan_cpu_s = cpu_seconds() - cpu;
         std::cout << "  " << std::setw(2) << pages << " pages: text " << std::setw(8) << text_ms
                   << " ms (" << text_ms / pages << " ms/page), scanned " << std::setw(7) << scan_s
-                  << " s (" << scan_s / pages << " s/page)"
+                  << " s (" << scan_s / pages << " s/page, CPU " << scan_cpu_s / pages << " s/page)"
                   << (r && rs ? "" : "  [an extraction failed]") << "\n";
         if (pages == 50)
             std::cout << "  memory peak, 50-page scan        " << std::setw(8)

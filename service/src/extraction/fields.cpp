@@ -113,6 +113,8 @@ private:
     ExtractionResult& result_;
     const LanguageData& data_;
     std::vector<std::pair<Spot, LabelMatch>> labels_;
+    // Nets and VAT read where the totals' arithmetic did not hold, until VAT rows confirm them.
+    std::vector<Candidate> unconfirmed_nets_, unconfirmed_vats_, unconfirmed_totals_;
 
     static constexpr const char* kValueGroups[] = {
         "invoice_number",   "invoice_date",     "service_date", "payment_due_date",  "net_amount",
@@ -205,17 +207,36 @@ private:
         return out;
     }
 
-    template <class Read>
-    std::vector<Candidate> labelled(const std::string& group, Read read) const {
-        std::vector<Candidate> out;
+    // Each place that may hold the value of a label of the group, with its score.
+    template <class Visit> void places_of(const std::string& group, Visit visit) const {
         for (const auto& [spot, match] : labels_) {
             if (match.group != group)
                 continue;
-            for (const auto& [place, score] : value_places(spot, match.words)) {
-                if (auto v = read(place.text))
-                    out.push_back(Candidate{*v, place.box, score * trust(spot.phrase())});
-            }
+            for (const auto& [place, score] : value_places(spot, match.words))
+                visit(place, score * trust(spot.phrase()));
         }
+    }
+
+    template <class Read>
+    std::vector<Candidate> labelled(const std::string& group, Read read) const {
+        std::vector<Candidate> out;
+        places_of(group, [&](const Located& place, double score) {
+            if (auto v = read(place.text))
+                out.push_back(Candidate{*v, place.box, score});
+        });
+        return out;
+    }
+
+    // Amounts as read and as they may have been printed where OCR misread a separator or a
+    // digit; the repaired readings count a little less, and only the arithmetic takes them.
+    std::vector<Candidate> labelled_amounts(const std::string& group) const {
+        std::vector<Candidate> out;
+        places_of(group, [&](const Located& place, double score) {
+            const auto readings = amount_readings(place.text);
+            for (size_t k = 0; k < readings.size(); ++k)
+                if (auto v = amount(readings[k]))
+                    out.push_back(Candidate{*v, place.box, k == 0 ? score : score * 0.9});
+        });
         return out;
     }
 
@@ -415,9 +436,9 @@ private:
 
     void amounts() {
         using K = FieldKey;
-        const auto nets = labelled("net_amount", amount);
-        const auto vats = labelled("vat_amount", amount);
-        const auto totals = labelled("total_amount", amount);
+        const auto nets = labelled_amounts("net_amount");
+        const auto vats = labelled_amounts("vat_amount");
+        const auto totals = labelled_amounts("total_amount");
         double best = 0;
         const Candidate *bn = nullptr, *bv = nullptr, *bt = nullptr;
         for (const auto& t : totals)
@@ -444,8 +465,14 @@ private:
             }
             return;
         }
-        // Without arithmetic that holds, only a total nothing contradicts is kept.
-        set(K::TotalAmount, choose(totals));
+        // Without arithmetic that holds one of the three was misread: each waits for the VAT
+        // rows to confirm it. Only a total that stands alone, with no net and VAT beside it to
+        // contradict it, is kept without them when nothing rivals it.
+        unconfirmed_nets_ = labelled("net_amount", amount);
+        unconfirmed_vats_ = labelled("vat_amount", amount);
+        unconfirmed_totals_ = labelled("total_amount", amount);
+        if (unconfirmed_nets_.empty() || unconfirmed_vats_.empty())
+            set(K::TotalAmount, choose(unconfirmed_totals_));
     }
 
     struct RateOnLine {
@@ -509,8 +536,6 @@ private:
                         break;
                     }
             }
-        const auto net = result_.value(FieldKey::NetAmount);
-        const auto vat = result_.value(FieldKey::VatAmount);
         std::vector<VatRow> out;
         long long base_sum = 0, vat_sum = 0;
         for (const auto& [rate, row] : rows) {
@@ -518,6 +543,28 @@ private:
             base_sum += parse_decimal(row.base)->e4;
             vat_sum += parse_decimal(row.vat)->e4;
         }
+        // Rows, each true to its rate, confirm the totals they add up to where one of the
+        // totals was misread.
+        if (!out.empty()) {
+            const auto adding_up = [](const std::vector<Candidate>& cands, long long sum) {
+                std::vector<Candidate> out;
+                for (const auto& c : cands)
+                    if (amounts_agree(Amount{sum}, *parse_decimal(c.value)))
+                        out.push_back(c);
+                return choose(out);
+            };
+            const auto n = adding_up(unconfirmed_nets_, base_sum);
+            const auto v = adding_up(unconfirmed_vats_, vat_sum);
+            const auto t = adding_up(unconfirmed_totals_, base_sum + vat_sum);
+            // Two of them agreeing with the rows outvote the third.
+            if (int(n.has_value()) + int(v.has_value()) + int(t.has_value()) >= 2) {
+                set(FieldKey::NetAmount, n);
+                set(FieldKey::VatAmount, v);
+                set(FieldKey::TotalAmount, t);
+            }
+        }
+        const auto net = result_.value(FieldKey::NetAmount);
+        const auto vat = result_.value(FieldKey::VatAmount);
         if (out.empty() && net && vat) {
             // One rate on the document that explains the totals makes the one row.
             const Amount n = *parse_decimal(*net), v = *parse_decimal(*vat);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::extraction {
 
@@ -20,6 +21,10 @@ std::optional<Amount> parse_amount(std::string_view text);
 std::string amount_text(Amount amount);
 // A plain decimal as XML writes it: "1234.5", "-0.125".
 std::optional<Amount> parse_decimal(std::string_view text);
+// The ways an amount OCR has read may have been printed, the text as read first: each separator
+// between digits as a dot or a comma (OCR takes one for the other, or for a colon), letters
+// among the digits as the digits they look like. Only a check may choose among them.
+std::vector<std::string> amount_readings(std::string_view text);
 double amount_double(Amount amount);
 // The amount rounded half away from zero to whole cents.
 Amount round_cents(Amount amount);

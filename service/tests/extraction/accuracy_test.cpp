@@ -106,17 +106,21 @@ TEST(Accuracy, TextPdfsMeetTheBar) {
     EXPECT_EQ(bad_boxes, 0) << bad_box_example;
 }
 
+// Every layout once, in every language with that language's OCR data loaded, so that its labels
+// and month names are proven on scans too.
 TEST(Accuracy, ScansAt300DpiMeetTheBar) {
     Score score;
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < static_cast<int>(corpus::styles().size()); ++i) {
         const auto sample = corpus::make_sample(kSeed + 1, i);
         if (sample.style->long_invoice)
             continue; // single pages here; long scans are benched
         corpus::ScanOptions o;
-        o.angle_degrees = (i % 5 - 2) * 0.6;
+        o.angle_degrees = (i % 5 - 2) * 1.0; // up to 2° either way
         o.noise = i % 2 ? 6 : 0;
         o.jpeg_quality = 70 + i % 3 * 10;
-        auto result = extract(corpus::scan(sample.pdf, o), sample.name + ".jpg");
+        Options options;
+        options.ocr_languages = corpus::locale_of(sample.style->language).ocr_languages;
+        auto result = extract(corpus::scan(sample.pdf, o), sample.name + ".jpg", options);
         ASSERT_TRUE(result) << sample.name << ": " << result.failure->reason;
         EXPECT_EQ(result.value->recognition_type, "ocr");
         score.add(sample.name, sample.truth, *result.value);

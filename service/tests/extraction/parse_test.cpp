@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace korvel {
 namespace {
 
@@ -105,6 +107,58 @@ TEST(FindIdentifiers, VatIdsIbansAndReferencesInsideText) {
     EXPECT_EQ(find_payment_reference("Sklic: SI00 2026-123"), "SI00 2026-123");
     EXPECT_EQ(find_payment_reference("Ref. RF18 5390 0754 7034"), "RF18539007547034");
     EXPECT_FALSE(find_payment_reference("RF19 5390 0754 7034"));
+}
+
+// Scans read "S114" for "SI14" or "SIOO" for "SI00": a look-alike is put right where only a
+// letter or only a digit can stand, and the check digits decide whether the repair stands.
+TEST(FindIdentifiers, LookAlikesAreRepairedOnlyWhereTheCheckDigitsHold) {
+    using Find = std::optional<std::string> (*)(std::string_view);
+    const struct {
+        Find find;
+        const char* read;
+        std::optional<std::string> want;
+    } cases[] = {
+        {find_iban, "IBAN: S114 2804 3607 5102 313", "SI14280436075102313"},
+        {find_iban, "IBAN: SIO2 7013 5228 8944 503", "SI02701352288944503"},
+        {find_iban, "IBAN: SIO2 7013 5228 8944 5O3", "SI02701352288944503"},
+        {find_iban, "IBAN: SIO2 7013 5228 8944 504", std::nullopt}, // mod 97 fails
+        {find_payment_reference, "Payment reference: S112 2813-0332", "SI12 2813-0332"},
+        {find_payment_reference, "Sklic: SlI2 8532-7183580", "SI12 8532-7183580"},
+        {find_payment_reference, "Sklic: SI12 8532-71835B0", "SI12 8532-7183580"},
+        {find_payment_reference, "Sklic: S112 2813-0333", std::nullopt}, // mod 11 fails
+        {find_payment_reference, "Sklic: SIOO 642747", "SI00 642747"},
+        // SI00 carries no check digit: a letter among its digits is not guessed at, and what
+        // stands before it is not the whole reference.
+        {find_payment_reference, "Sklic: SI00 6427O7", std::nullopt},
+        {find_vat_id, "ID za DDV: S114782308", "SI14782308"},
+        {find_vat_id, "ID za DDV: S114782309", std::nullopt}, // mod 11 fails
+        // One kind of number is not taken for another.
+        {find_payment_reference, "ID za DDV: S114782308", std::nullopt},
+        {find_payment_reference, "IBAN: SIO2 7013 5228 8944 503", std::nullopt},
+        {find_payment_reference, "IBAN: SI56 1910 0000 0123 438", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.find(c.read), c.want) << c.read;
+}
+
+TEST(ParseAmount, ReadingsOfAMisreadAmountIncludeThePrintedOne) {
+    const struct {
+        const char* read;
+        const char* printed;
+    } cases[] = {
+        {"8:327,75", "8.327,75"},   // a colon for a thousands dot
+        {"19,686,96", "19.686,96"}, // a comma for it
+        {"1.2O4;50", "1.204,50"},   // a letter O among the digits, a semicolon for the comma
+        {"S12.40", "512.40"},
+    };
+    for (const auto& c : cases) {
+        const auto readings = amount_readings(c.read);
+        ASSERT_FALSE(readings.empty());
+        EXPECT_EQ(readings.front(), c.read);
+        EXPECT_NE(std::find(readings.begin(), readings.end(), c.printed), readings.end()) << c.read;
+    }
+    // Words are left as they are.
+    EXPECT_EQ(amount_readings("Total"), std::vector<std::string>{"Total"});
 }
 
 TEST(Fold, LabelsCompareAcrossCaseDiacriticsAndPunctuation) {

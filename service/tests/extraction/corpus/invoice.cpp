@@ -14,64 +14,16 @@ int pick(std::mt19937& rng, int n) {
     return std::uniform_int_distribution<int>(0, n - 1)(rng);
 }
 
-template <class T, size_t N> const T& one(std::mt19937& rng, const std::array<T, N>& a) {
-    return a[pick(rng, N)];
+template <class List> const auto& one(std::mt19937& rng, const List& list) {
+    return list[pick(rng, static_cast<int>(std::size(list)))];
 }
 
-const std::array<const char*, 14> kSlWords{
-    "Kovinoplastika",      "Elektro Tehna",   "Gradnje Kos",      "Mlinarstvo Zrno",
-    "Informatika Plus",    "Lesnina Jelka",   "Tiskarna Črka",    "Avtoservis Šmid",
-    "Svetovanje Žagar",    "Vrtnarstvo Lipa", "Hladilna tehnika", "Pekarna Klas",
-    "Transport Brezovnik", "Čistilni servis"};
-const std::array<const char*, 3> kSlForms{"d.o.o.", "d.d.", "s.p."};
-const std::array<const char*, 10> kEnWords{
-    "Northwind Trading",     "Blue Harbor Systems", "Acme Supplies",     "Granite Logistics",
-    "Silverline Consulting", "Redwood Office",      "Maple Print Works", "Harbour Freight",
-    "Atlas Cleaning",        "Bright Lamp"};
-const std::array<const char*, 4> kEnForms{"Ltd", "GmbH", "LLC", "Limited"};
 const std::array<const char*, 8> kStreets{
     "Dunajska cesta", "Celovška cesta",    "Tržaška cesta",    "Slovenska ulica",
     "Ptujska cesta",  "Kolodvorska ulica", "Mariborska cesta", "Cankarjeva ulica"};
 const std::array<const char*, 8> kCities{"1000 Ljubljana",   "2000 Maribor",      "3000 Celje",
                                          "4000 Kranj",       "6000 Koper",        "8000 Novo mesto",
                                          "5000 Nova Gorica", "9000 Murska Sobota"};
-const std::array<const char*, 12> kSlItems{"Svetovalne storitve",
-                                           "Vzdrževanje strežnika",
-                                           "Pisarniški material",
-                                           "Tonerji za tiskalnik",
-                                           "Prevoz blaga",
-                                           "Najem opreme",
-                                           "Licenca programske opreme",
-                                           "Čiščenje prostorov",
-                                           "Servis vozila",
-                                           "Kruh in pecivo",
-                                           "Knjige in revije",
-                                           "Električna energija"};
-const std::array<const char*, 12> kEnItems{
-    "Consulting services", "Server maintenance", "Office supplies",    "Printer toner",
-    "Freight transport",   "Equipment rental",   "Software licence",   "Office cleaning",
-    "Vehicle service",     "Catering",           "Books and journals", "Electricity"};
-const std::array<const char*, 12> kDeItems{"Beratungsleistungen",
-                                           "Serverwartung",
-                                           "Büromaterial",
-                                           "Druckertoner",
-                                           "Frachtkosten",
-                                           "Gerätemiete",
-                                           "Softwarelizenz",
-                                           "Büroreinigung",
-                                           "Fahrzeugservice",
-                                           "Bewirtung",
-                                           "Bücher und Zeitschriften",
-                                           "Strom"};
-const std::array<const char*, 12> kHrItems{
-    "Savjetodavne usluge",  "Održavanje poslužitelja", "Uredski materijal",
-    "Toneri za pisač",      "Prijevoz robe",           "Najam opreme",
-    "Licenca softvera",     "Čišćenje prostora",       "Servis vozila",
-    "Ugostiteljske usluge", "Knjige i časopisi",       "Električna energija"};
-const std::array<const char*, 12> kItItems{
-    "Servizi di consulenza", "Manutenzione server",   "Materiale d'ufficio", "Toner per stampante",
-    "Trasporto merci",       "Noleggio attrezzature", "Licenza software",    "Pulizia uffici",
-    "Assistenza veicoli",    "Servizio catering",     "Libri e riviste",     "Energia elettrica"};
 const std::array<const char*, 4> kPurposes{"OTHR", "GDSV", "SUPP", "SCVE"};
 
 int days_in_month(int y, int m) {
@@ -275,23 +227,9 @@ Invoice random_invoice(std::mt19937& rng, Language language, int rates, int item
     using L = Language;
     Invoice inv;
     inv.credit_note = pick(rng, 7) == 0;
-    switch (language) {
-    case L::Sl:
-        inv.supplier_name = std::string(one(rng, kSlWords)) + " " + one(rng, kSlForms);
-        break;
-    case L::En:
-        inv.supplier_name = std::string(one(rng, kEnWords)) + " " + one(rng, kEnForms);
-        break;
-    case L::De:
-        inv.supplier_name = std::string(one(rng, kEnWords)) + " GmbH";
-        break;
-    case L::Hr:
-        inv.supplier_name = std::string(one(rng, kSlWords)) + " d.o.o.";
-        break;
-    case L::It:
-        inv.supplier_name = std::string(one(rng, kEnWords)) + " S.r.l.";
-        break;
-    }
+    const Locale& locale = locale_of(language);
+    inv.supplier_name =
+        std::string(one(rng, locale.company_words)) + " " + one(rng, locale.legal_forms);
     inv.supplier_street =
         std::string(one(rng, kStreets)) + " " + std::to_string(1 + pick(rng, 120));
     inv.supplier_city = one(rng, kCities);
@@ -339,23 +277,7 @@ Invoice random_invoice(std::mt19937& rng, Language language, int rates, int item
     inv.rates_e2 = chosen;
     for (int i = 0; i < items; ++i) {
         Item item;
-        switch (language) {
-        case L::Sl:
-            item.description = one(rng, kSlItems);
-            break;
-        case L::En:
-            item.description = one(rng, kEnItems);
-            break;
-        case L::De:
-            item.description = one(rng, kDeItems);
-            break;
-        case L::Hr:
-            item.description = one(rng, kHrItems);
-            break;
-        case L::It:
-            item.description = one(rng, kItItems);
-            break;
-        }
+        item.description = one(rng, locale.items);
         item.quantity_e2 = (1 + pick(rng, 20)) * 100;
         if (pick(rng, 5) == 0)
             item.quantity_e2 = 50 + pick(rng, 1000);

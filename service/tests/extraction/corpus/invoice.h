@@ -1,5 +1,6 @@
 #pragma once
 
+#include "languages.h"
 #include "result.h"
 
 #include <cstdint>
@@ -45,9 +46,6 @@ struct Truth {
     std::map<FieldKey, std::string> fields;
     std::vector<extraction::VatRow> vat_rows;
 };
-
-// The language an invoice is written in; its supplier is of that country (English: Slovenian).
-enum class Language { Sl, En, De, Hr, It };
 
 Invoice random_invoice(std::mt19937& rng, Language language, int rates, int items);
 Truth truth_of(const Invoice& invoice, bool shows_service_date, bool shows_po);

@@ -674,20 +674,6 @@ std::string format_money(long long cents, const Style& s) {
 }
 
 std::string format_date(const std::string& iso, const Style& s) {
-    static const char* sl[] = {"januar", "februar", "marec",     "april",   "maj",      "junij",
-                               "julij",  "avgust",  "september", "oktober", "november", "december"};
-    static const char* en[] = {"January",   "February", "March",    "April",
-                               "May",       "June",     "July",     "August",
-                               "September", "October",  "November", "December"};
-    static const char* de[] = {"Januar", "Februar", "März",      "April",   "Mai",      "Juni",
-                               "Juli",   "August",  "September", "Oktober", "November", "Dezember"};
-    // Croatian writes the month in the genitive and ends the date with a point.
-    static const char* hr[] = {"siječnja", "veljače",   "ožujka",    "travnja",
-                               "svibnja",  "lipnja",    "srpnja",    "kolovoza",
-                               "rujna",    "listopada", "studenoga", "prosinca"};
-    static const char* it[] = {"gennaio",   "febbraio", "marzo",    "aprile",
-                               "maggio",    "giugno",   "luglio",   "agosto",
-                               "settembre", "ottobre",  "novembre", "dicembre"};
     const int y = std::atoi(iso.substr(0, 4).c_str()), m = std::atoi(iso.substr(5, 2).c_str()),
               d = std::atoi(iso.substr(8, 2).c_str());
     char buf[48];
@@ -700,26 +686,13 @@ std::string format_date(const std::string& iso, const Style& s) {
     case 3:
         std::snprintf(buf, sizeof buf, "%02d/%02d/%d", d, m, y);
         break;
-    case 4:
-        switch (s.language) {
-        case Language::En:
-            std::snprintf(buf, sizeof buf, "%d %s %d", d, en[m - 1], y);
-            break;
-        case Language::De:
-            std::snprintf(buf, sizeof buf, "%d. %s %d", d, de[m - 1], y);
-            break;
-        case Language::Hr:
-            std::snprintf(buf, sizeof buf, "%d. %s %d.", d, hr[m - 1], y);
-            break;
-        case Language::It:
-            std::snprintf(buf, sizeof buf, "%d %s %d", d, it[m - 1], y);
-            break;
-        default:
-            std::snprintf(buf, sizeof buf, "%d. %s %d", d, sl[m - 1], y);
-        }
+    case 4: {
+        const Locale& locale = locale_of(s.language);
+        std::snprintf(buf, sizeof buf, locale.long_date, d, locale.months[m - 1], y);
         break;
+    }
     case 5:
-        std::snprintf(buf, sizeof buf, "%s %d, %d", en[m - 1], d, y);
+        std::snprintf(buf, sizeof buf, "%s %d, %d", locale_of(Language::En).months[m - 1], d, y);
         break;
     default:
         std::snprintf(buf, sizeof buf, "%02d.%02d.%d", d, m, y);
