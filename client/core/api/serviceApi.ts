@@ -1,5 +1,6 @@
 import type { AxiosHeaders, AxiosInstance, AxiosRequestConfig, AxiosResponse, InternalAxiosRequestConfig } from 'axios';
 import { isHttpError } from './httpErrors';
+import { loadOnce } from '../loading/loadOnce';
 import { withCrashReporter } from '../crashReports/crashReporter';
 import { runtimeConfig } from '../config/runtimeConfig';
 import { logger } from '../logger';
@@ -88,9 +89,8 @@ type Options = Pick<AxiosRequestConfig, 'params' | 'signal' | 'headers' | 'respo
 /** A client of the service API at `baseURL`; `bare` repeats a request once after a 401, without interceptors. */
 export function createServiceApi(baseURL: string) {
   // The HTTP client loads with the first call: the sign-in page talks only to the identity provider.
-  let loading: Promise<AxiosInstance> | null = null;
-  const client = () =>
-    (loading ??= import('axios').then(({ default: axios }) => {
+  const client = loadOnce(() =>
+    import('axios').then(({ default: axios }) => {
       const settings = { baseURL, timeout: runtimeConfig.timeout, headers: { 'Content-Type': 'application/json' } };
       const instance = axios.create(settings);
       const bare = axios.create(settings);
@@ -100,7 +100,8 @@ export function createServiceApi(baseURL: string) {
       });
       instance.interceptors.response.use((response) => response, (error: unknown) => recover(bare, error));
       return instance;
-    }));
+    }),
+  );
   const call = <T>(send: (instance: AxiosInstance) => Promise<AxiosResponse<T>>) => client().then(send).then((r) => r.data);
 
   // Every call resolves to the answer's body; a failure rejects with the HTTP client's error.

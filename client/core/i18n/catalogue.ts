@@ -2,6 +2,7 @@ import { ref, shallowReactive, type App } from 'vue';
 import { assemble, featureParts, mergePart, startUpParts, type MessageTree } from '../../locales/messages';
 import { getLocale, type Locale } from './languages';
 import { compileMessage, type MessageValues } from './messageCompiler';
+import { loadOnce } from '../loading/loadOnce';
 
 export type { MessageTree };
 export type Translate = (key: string, values?: MessageValues) => string;
@@ -66,28 +67,17 @@ export function useI18n() {
   return catalogue.global;
 }
 
-const featureTexts = new Map<Locale, Promise<void>>();
+const textsOf = (language: Locale) => loadOnce(() => featureParts(language).then((parts) => catalogue.global.addTexts(language, assemble(parts))));
+const featureTexts: Record<Locale, () => Promise<void>> = { sl: textsOf('sl'), en: textsOf('en') };
+let featuresAskedFor = false;
 
-/**
- * The features' texts of `language`, added once; the sign-in pages never need them. A failed
- * download is tried again by the next call.
- */
+/** The features' texts of `language`, added once; the sign-in pages never need them. */
 export function loadFeatureTexts(language: Locale): Promise<void> {
-  let loading = featureTexts.get(language);
-  if (!loading) {
-    loading = featureParts(language).then(
-      (parts) => catalogue.global.addTexts(language, assemble(parts)),
-      (error: unknown) => {
-        featureTexts.delete(language);
-        throw error;
-      },
-    );
-    featureTexts.set(language, loading);
-  }
-  return loading;
+  featuresAskedFor = true;
+  return featureTexts[language]();
 }
 
 /** Whether a signed-in page has asked for the features' texts, so a new language brings them too. */
 export function featureTextsWanted(): boolean {
-  return featureTexts.size > 0;
+  return featuresAskedFor;
 }

@@ -1,5 +1,6 @@
 import { catalogue, featureTextsWanted, loadFeatureTexts } from './catalogue';
 import { logger } from '../logger';
+import { loadOnce } from '../loading/loadOnce';
 import { isLocale, localeStorageKey, type Locale } from './languages';
 import { vuetify } from '../plugins/vuetify';
 
@@ -15,22 +16,19 @@ export function setLocale(requested: string): Locale {
   // Until they arrive, a signed-in page shows the features' Slovenian texts.
   if (featureTextsWanted()) loadFeatureTexts(locale).catch((error: unknown) => logger.error({ error }, 'Texts of the new language could not be loaded'));
   vuetify.locale.current.value = locale;
-  formsAndFormats?.then((module) => module.applyLanguage(locale), () => undefined);
+  formsAndFormats?.applyLanguage(locale);
   return locale;
 }
 
-let formsAndFormats: Promise<typeof import('../plugins/formsAndFormats')> | null = null;
+let formsAndFormats: typeof import('../plugins/formsAndFormats') | null = null;
+const loadFormsAndFormatsModule = loadOnce(() => import('../plugins/formsAndFormats').then((module) => (formsAndFormats = module)));
 
 /**
  * Form checking and the formats of dates and numbers, in the current language, loaded once: every
- * page but the sign-in page waits for them. A failed download is tried again by the next call.
+ * page but the sign-in page waits for them.
  */
 export function loadFormsAndFormats(): Promise<void> {
-  formsAndFormats ??= import('../plugins/formsAndFormats').catch((error: unknown) => {
-    formsAndFormats = null;
-    throw error;
-  });
-  return formsAndFormats.then((module) => module.applyLanguage(currentLocale()));
+  return loadFormsAndFormatsModule().then((module) => module.applyLanguage(currentLocale()));
 }
 
 export function currentLocale(): Locale {
