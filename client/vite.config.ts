@@ -41,6 +41,9 @@ export default defineConfig(({ mode }) => {
       include: ['**/*.test.ts'],
       exclude: ['node_modules/**', 'dist/**'],
       setupFiles: ['./test/setup.ts'],
+      // Clerks sit in their tenant's zone, and the service counts days in it: a test clock in
+      // another zone would see "today" end an hour early or late.
+      env: { TZ: 'Europe/Ljubljana' },
       server: { deps: { inline: ['vuetify'] } },
     },
   };

@@ -3,6 +3,11 @@ import { serviceLogFile } from './support/serviceLog';
 
 import { serviceOrigin, servicePort, webOrigin, webPort } from './support/localSettings';
 
+// Clerks sit in their tenant's zone, and the service counts days in it; the browser and the
+// tests' own date arithmetic use that zone too, whatever the machine's clock says.
+const clerksTimeZone = 'Europe/Ljubljana';
+process.env.TZ = clerksTimeZone;
+
 export default defineConfig({
   testMatch: '**/*.test.ts',
   testIgnore: ['**/host/**'],
@@ -13,6 +18,7 @@ export default defineConfig({
   timeout: 30_000,
   use: {
     baseURL: webOrigin,
+    timezoneId: clerksTimeZone,
     trace: 'off',
     launchOptions: {
       executablePath: process.env.CHROMIUM_PATH ?? '/usr/bin/chromium',
