@@ -4,7 +4,7 @@ import { enableAutoUnmount } from '@vue/test-utils';
 import FileUploader from './FileUploader.vue';
 import { checkFiles, defaultAcceptedFileTypes, defaultMaxFileSize, extensionOf } from './fileChecks';
 import { mountWithPlugins } from '../test/mountWithPlugins';
-import { useSnackbar } from '../core/snackbar/useSnackbar';
+import { snackbarsShownFromNow } from '../test/snackbarsShown';
 
 enableAutoUnmount(afterEach);
 
@@ -48,12 +48,12 @@ function dropEvent(files: File[] | null): Event {
 }
 
 describe('the drop zone', () => {
+  let shown: ReturnType<typeof snackbarsShownFromNow>;
   beforeEach(() => {
-    const { snackbars } = useSnackbar();
-    (snackbars as unknown as unknown[]).splice(0);
+    shown = snackbarsShownFromNow();
   });
 
-  const messages = () => useSnackbar().snackbars.map((entry) => [entry.message, entry.color, entry.timeout]);
+  const messages = () => shown().map((entry) => [entry.message, entry.color, entry.timeout]);
 
   it('hands on the accepted files once and tells why the others were refused', async () => {
     const wrapper = mountWithPlugins(FileUploader);

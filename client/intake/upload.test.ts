@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { processFile, type SubmittingStore } from './fileProcessingService';
 import { useUploadStore } from './uploadStore';
-import { useSnackbar } from '../core/snackbar/useSnackbar';
+import { snackbarsShownFromNow } from '../test/snackbarsShown';
 import { catalogue } from '../core/i18n/catalogue';
 
 interface Attempt {
@@ -28,11 +28,13 @@ function scriptedStore(failures: Record<string, number> = {}) {
 
 const pdf = (name: string) => new File(['%PDF-1.4'], name, { type: 'application/pdf' });
 
+let shown: ReturnType<typeof snackbarsShownFromNow>;
+
 beforeEach(() => {
   vi.useFakeTimers();
   setActivePinia(createPinia());
   catalogue.global.locale.value = 'en';
-  (useSnackbar().snackbars as unknown as unknown[]).splice(0);
+  shown = snackbarsShownFromNow();
 });
 afterEach(() => vi.useRealTimers());
 
@@ -79,7 +81,7 @@ describe('submitting one file', () => {
 });
 
 describe('uploading from the workspace', () => {
-  const messages = () => useSnackbar().snackbars.map((entry) => [entry.message, entry.color, entry.timeout, entry.isUploadSnackbar]);
+  const messages = () => shown().map((entry) => [entry.message, entry.color, entry.timeout, entry.isUploadSnackbar]);
 
   it('goes on after a file that fails for good and closes the notice 2 s after the last file', async () => {
     const { store, attempts } = scriptedStore({ 'second.pdf': Infinity });
