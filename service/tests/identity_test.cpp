@@ -199,7 +199,9 @@ TEST_F(IdentityTest, SignUpConfirmationAndResend) {
 }
 
 TEST_F(IdentityTest, RefusedTokens) {
-    const std::string good = server->id_token("bu.user");
+    // Not an account the wrong-password cases throttle: the suite shares one pool.
+    const std::string user = "tenant.admin";
+    const std::string good = server->id_token(user);
     const auto dot1 = good.find('.');
     const auto dot2 = good.rfind('.');
     const std::string header = good.substr(0, dot1);
@@ -217,10 +219,10 @@ TEST_F(IdentityTest, RefusedTokens) {
     json hs_header = header_json;
     hs_header["alg"] = "HS256";
     const std::string access = server->sign_in(
-        "bu.user", TestServer::demo_password("bu.user"))["AuthenticationResult"]["AccessToken"];
+        user, TestServer::demo_password(user))["AuthenticationResult"]["AccessToken"];
     // A token from another pool instance: same claims, signed by a different key.
     TestServer foreign;
-    const std::string foreign_token = foreign.id_token("bu.user");
+    const std::string foreign_token = foreign.id_token(user);
 
     const std::pair<const char*, std::string> cases[] = {
         {"edited tenant claim", header + "." + encode(edited) + "." + signature},

@@ -2,6 +2,7 @@
 // and per scanned page, scaling with page count and the memory peak of a 50-page scan.
 //   korvel-extraction-bench [--samples N] [--scans N] [--write DIR]
 // --write DIR stores the corpus (PDF, scans, true values) for a look instead of measuring.
+// Exits 1 when a figure misses its goal, so `make bench` fails with it.
 #include "engine.h"
 #include "ocr.h"
 #include "result_json.h"
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -71,7 +73,7 @@ int write_corpus(const std::string& dir, int n) {
 }
 
 // Runs korvel-extract on the document in a process of its own and answers its peak resident
-// memory in MiB. (A fork of this process would inherit OCR threads' locks.)
+// memory in MiB, or -1 when it failed. (A fork of this process would inherit OCR threads' locks.)
 double child_peak_mib(const std::string& extract_binary, const std::string& bytes) {
     char path[] = "/tmp/korvel-bench-XXXXXX";
     const int fd = mkstemp(path);
@@ -91,7 +93,49 @@ double child_peak_mib(const std::string& extract_binary, const std::string& byte
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     std::remove(path);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
     return usage.ru_maxrss / 1024.0;
+}
+
+double percent(int part, int whole) {
+    return whole ? 100.0 * part / whole : 0;
+}
+
+// The figures the product promises, checked together at the end so every one is printed.
+class Goals {
+public:
+    void at_least(const std::string& what, double value, double goal, const char* unit) {
+        check(what, value, value >= goal, ">= ", goal, unit);
+    }
+    void at_most(const std::string& what, double value, double goal, const char* unit) {
+        check(what, value, value <= goal, "<= ", goal, unit);
+    }
+    void holds(const std::string& what, bool held) {
+        std::cout << "  " << (held ? "ok    " : "MISSED") << "  " << what << "\n";
+        missed_ += held ? 0 : 1;
+    }
+    int exit_code() const { return missed_ ? 1 : 0; }
+
+private:
+    void check(const std::string& what, double value, bool held, const char* relation, double goal,
+               const char* unit) {
+        std::ostringstream line;
+        line << std::fixed << std::setprecision(1) << std::left << std::setw(40) << what
+             << std::right << std::setw(8) << value << unit << "  (goal " << relation << goal
+             << unit << ")";
+        holds(line.str(), held);
+    }
+    int missed_ = 0;
+};
+
+void check_accuracy(Goals& goals, const std::string& kind, const corpus::Score& score,
+                    double exact_goal, double wrong_goal) {
+    const auto headers = score.headers();
+    goals.at_least(kind + ", header fields exact", percent(headers.exact, headers.total()),
+                   exact_goal, " %");
+    goals.at_most(kind + ", header fields wrong", percent(headers.wrong, headers.total()),
+                  wrong_goal, " %");
 }
 
 } // namespace
@@ -164,6 +208,8 @@ int main(int argc, char** argv) {
               << " s (CPU " << median(scan_page_cpu_s) << " s)\n";
 
     // Scaling: the same long invoice cut to 1, 10 and 50 pages, as text and as scans.
+    double memory_peak_mib = 0;
+    bool every_length_extracted = true;
     std::vector<std::pair<corpus::Invoice, corpus::Style>> docs;
     for (int i = 0; docs.size() < 50; ++i) {
         const auto s = corpus::make_sample(kSeed + 2, i);
@@ -186,9 +232,25 @@ int main(int argc, char** argv) {
                   << " ms (" << text_ms / pages << " ms/page), scanned " << std::setw(7) << scan_s
                   << " s (" << scan_s / pages << " s/page, CPU " << scan_cpu_s / pages << " s/page)"
                   << (r && rs ? "" : "  [an extraction failed]") << "\n";
-        if (pages == 50)
-            std::cout << "  memory peak, 50-page scan        " << std::setw(8)
-                      << child_peak_mib(extract_binary, scanned) << " MiB\n";
+        every_length_extracted = every_length_extracted && r && rs;
+        if (pages == 50) {
+            memory_peak_mib = child_peak_mib(extract_binary, scanned);
+            std::cout << "  memory peak, 50-page scan        " << std::setw(8) << memory_peak_mib
+                      << " MiB\n";
+        }
     }
-    return 0;
+
+    std::cout << "\nGoals\n";
+    Goals goals;
+    check_accuracy(goals, "text PDFs", text_score, 98, 1);
+    goals.at_least("text PDFs, VAT rows exact",
+                   percent(text_score.vat_rows.exact, text_score.vat_rows.total()), 95, " %");
+    check_accuracy(goals, "300-dpi scans", scan_score, 90, 3);
+    goals.at_most("text page, median", median(text_page_ms), 100, " ms");
+    // CPU time, because the goal is for one core and the wall clock measures the neighbours too.
+    goals.at_most("scanned page, median CPU", median(scan_page_cpu_s), 2.5, " s");
+    goals.holds("1, 10 and 50 pages extracted, as text and scanned", every_length_extracted);
+    goals.holds("korvel-extract ran the 50-page scan", memory_peak_mib > 0);
+    goals.at_most("memory peak, 50-page scan", memory_peak_mib, 500, " MiB");
+    return goals.exit_code();
 }
