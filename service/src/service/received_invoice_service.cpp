@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "core/json_input.h"
 #include "core/log.h"
 #include "documents/document_error.h"
 #include "documents/envelope.h"
@@ -12,7 +11,6 @@
 #include "documents/file_type.h"
 #include "documents/image_pdf.h"
 #include "documents/pdf_tools.h"
-#include "service/base64_file.h"
 #include "service/electronic_invoice_page.h"
 #include "service/listing.h"
 #include "store/business_unit_store.h"
@@ -22,7 +20,6 @@
 #include <condition_variable>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <thread>
 
 namespace korvel::service {
@@ -75,69 +72,15 @@ json configuration(const BusinessUnit& unit, const std::optional<store::Tenant>&
     return tenant ? (*tenant).*tenant_member : json();
 }
 
-bool is_money(const json& value) {
-    static const std::regex form(R"(-?\d{1,15}\.\d{2})");
-    return value.is_string() && std::regex_match(value.get<std::string>(), form);
+// An idempotent submission's answer is kept in this form, so a repeat is answered as the first.
+std::string remembered_answer(const std::string& id) {
+    return json{{"aggregate_id", id}, {"status", "CREATED"}}.dump();
 }
 
-// The confirm request, checked member by member before anything changes.
-void check_confirm_request(const std::string& id, const json& body) {
-    input::Fields fields(body);
-    if (const auto named = fields.text("received_invoice_id"); named && *named != id) {
-        throw validation_error("received_invoice_id",
-                               "received_invoice_id does not match the address.");
-    }
-    const json* details = fields.object("details", false);
-    if (!details) {
-        throw validation_error("details", "Field 'details' is required.");
-    }
-    const json& list = details->value("fields", json());
-    if (!list.is_array()) {
-        throw validation_error("details.fields", "details.fields must be a list.");
-    }
-    for (const auto& field : list) {
-        if (!field.is_object() || !field.contains("name") || !field["name"].is_string() ||
-            !field.contains("value") || !field["value"].is_array()) {
-            throw validation_error("details.fields",
-                                   "Every field needs a name and a list of values.");
-        }
-        for (const auto& value : field["value"]) {
-            if (!value.is_object() || (value.contains("value") && !value["value"].is_string() &&
-                                       !value["value"].is_null() && !value["value"].is_number())) {
-                throw validation_error("details.fields", "Field '" +
-                                                             field["name"].get<std::string>() +
-                                                             "' has a value that is not text.");
-            }
-            for (const char* coordinate : {"x", "y", "width", "height", "page_number"}) {
-                if (value.contains(coordinate) && !value[coordinate].is_number() &&
-                    !value[coordinate].is_null()) {
-                    throw validation_error("details.fields", std::string("Coordinate '") +
-                                                                 coordinate +
-                                                                 "' must be a number.");
-                }
-            }
-        }
-    }
-    const json& rates = details->value("vat_rates", json::array());
-    if (!rates.is_array()) {
-        throw validation_error("details.vat_rates", "details.vat_rates must be a list.");
-    }
-    for (const auto& rate : rates) {
-        if (!rate.is_object() || !is_money(rate.value("percentage", json())) ||
-            !is_money(rate.value("net", json())) || !is_money(rate.value("vat", json()))) {
-            throw validation_error(
-                "details.vat_rates",
-                "Every VAT row needs percentage, net and vat with two decimals.");
-        }
-    }
-    if (!details->value("line_items", json::array()).is_array()) {
-        throw validation_error("details.line_items", "details.line_items must be a list.");
-    }
-    fields.boolean("is_proforma");
-    fields.text_list("merge_attachments");
-    fields.boolean("ignore_duplicate_check");
-    fields.ignore({"minimax_customer_id"});
-    fields.reject_unknown();
+Receipt receipt_of(const std::string& remembered) {
+    const json answer = json::parse(remembered);
+    return {answer.at("aggregate_id").get<std::string>(), answer.at("status").get<std::string>(),
+            false};
 }
 
 // The extraction result as confirm-request details, for units that confirm without review.
@@ -234,46 +177,25 @@ struct ReceivedInvoiceService::Road {
                kind + "?" + signer.query(invoice.tenant_id, invoice.aggregate_id, kind, expires);
     }
 
-    json to_json(const ReceivedInvoice& r, bool full) {
-        json record = {
-            {"aggregate_id", r.aggregate_id},
-            {"tenant_id", r.tenant_id},
-            {"business_unit_id", r.business_unit_id},
-            {"status", r.status},
-            {"version", r.version},
-            {"created_at", r.created_at},
-            {"updated_at", r.updated_at},
-            {"s3_location",
-             {{"original_file_name", r.original_file_name}, {"key", r.original_key}}},
-            {"file", r.file_key ? json(address(r, "file")) : json(nullptr)},
-            {"adjusted_file", r.adjusted_file_key ? json(address(r, "adjusted_file")) : json("")},
-            {"source", r.source},
-            {"document_type_name",
-             r.document_type_name ? json(*r.document_type_name) : json(nullptr)},
-            {"recognition_type", r.recognition_type ? json(*r.recognition_type) : json(nullptr)},
-            {"is_proforma", r.is_proforma},
-            {"processed_by", r.processed_by ? json(*r.processed_by) : json(nullptr)},
-            {"extraction_failed", r.extraction_failed},
-            {"supplier_name", r.supplier_name ? json(*r.supplier_name) : json(nullptr)},
-            {"supplier_vat_id", r.supplier_vat_id ? json(*r.supplier_vat_id) : json(nullptr)},
-            {"invoice_number", r.invoice_number ? json(*r.invoice_number) : json(nullptr)},
-        };
-        if (full) {
-            record["details"] = r.details.is_null() ? json(nullptr) : r.details;
-            record["received_details"] =
-                r.received_details.is_null() ? json(nullptr) : r.received_details;
-            record["text_blocks"] = r.text_blocks.is_null() ? json::array() : r.text_blocks;
+    InvoiceView view(ReceivedInvoice invoice) {
+        InvoiceView shown;
+        if (invoice.file_key) {
+            shown.file_address = address(invoice, "file");
         }
-        return record;
+        if (invoice.adjusted_file_key) {
+            shown.adjusted_file_address = address(invoice, "adjusted_file");
+        }
+        shown.invoice = std::move(invoice);
+        return shown;
     }
 
     // Stores the bytes (synced before the record names them), records the document CREATED with
     // its event and queues it. `earlier` may answer instead, inside the same transaction (an
-    // idempotent resubmission). Returns the answer as JSON text.
-    std::string
-    record(const std::string& tenant_id, const std::string& unit_id, std::string bytes,
-           const std::string& file_name, bool batch, json source, const std::string& by,
-           const std::function<std::optional<json>(Connection&, const json&)>& earlier) {
+    // idempotent resubmission).
+    Receipt record(
+        const std::string& tenant_id, const std::string& unit_id, std::string bytes,
+        const std::string& file_name, bool batch, json source, const std::string& by,
+        const std::function<std::optional<Receipt>(Connection&, const std::string& id)>& earlier) {
         documents::FileType type{};
         try {
             type = documents::identify_file(bytes);
@@ -297,10 +219,9 @@ struct ReceivedInvoiceService::Road {
         invoice.source = std::move(source);
         bytes = std::string();
 
-        const json answer = {{"aggregate_id", invoice.aggregate_id}, {"status", "CREATED"}};
-        const json stored = context.db.write([&](Connection& c) {
+        const Receipt receipt = context.db.write([&](Connection& c) {
             if (earlier) {
-                if (auto previous = earlier(c, answer)) {
+                if (auto previous = earlier(c, invoice.aggregate_id)) {
                     return *previous;
                 }
             }
@@ -309,12 +230,12 @@ struct ReceivedInvoiceService::Road {
                                        type.pages);
             event(c, invoice, "ReceivedInvoiceCreated", by,
                   {{"file_name", file_name}, {"source", invoice.source}});
-            return answer;
+            return Receipt{invoice.aggregate_id, invoice.status, true};
         });
-        if (stored == answer) {
+        if (receipt.created) {
             queue.push(invoice.aggregate_id);
         }
-        return stored.dump();
+        return receipt;
     }
 
     // --- processing -----------------------------------------------------------------------
@@ -635,57 +556,35 @@ ReceivedInvoiceService::~ReceivedInvoiceService() {
     road_->sweeper.join();
 }
 
-ReceivedInvoiceService::Submission
-ReceivedInvoiceService::submit(const Caller& caller, std::string body, bool batch,
-                               const std::optional<std::string>& idempotency_key) {
+std::optional<Receipt> ReceivedInvoiceService::repeated(const Caller& caller,
+                                                        const IdempotencyKey& key) {
+    if (key.key.empty() || key.key.size() > 200) {
+        throw validation_error("Idempotency-Key",
+                               "The Idempotency-Key header must have 1 to 200 characters.");
+    }
+    const auto earlier = road_->context.db.read(
+        [&](Connection& c) { return invoices::submission(c, caller.user.aggregate_id, key.key); });
+    if (!earlier) {
+        return std::nullopt;
+    }
+    if (earlier->first != key.request_hash) {
+        throw ApiError(422, "IDEMPOTENCY_KEY_REUSED",
+                       "This Idempotency-Key was used for another request.");
+    }
+    return receipt_of(earlier->second);
+}
+
+Receipt ReceivedInvoiceService::submit(const Caller& caller, DocumentInput document, bool batch,
+                                       const std::optional<IdempotencyKey>& key) {
     Road& r = *road_;
     const std::string user_id = caller.user.aggregate_id;
-    std::string request_hash;
-    if (idempotency_key) {
-        if (idempotency_key->empty() || idempotency_key->size() > 200) {
-            throw validation_error("Idempotency-Key",
-                                   "The Idempotency-Key header must have 1 to 200 characters.");
-        }
-        request_hash = crypto::sha256_hex(body);
-        const auto earlier = r.context.db.read(
-            [&](Connection& c) { return invoices::submission(c, user_id, *idempotency_key); });
-        if (earlier) {
-            if (earlier->first != request_hash) {
-                throw ApiError(422, "IDEMPOTENCY_KEY_REUSED",
-                               "This Idempotency-Key was used for another request.");
-            }
-            return {json::parse(earlier->second), false};
-        }
-    }
-
-    std::string bytes;
-    std::string file_name;
-    std::string unit_id;
-    {
-        const char* file_field = batch ? "file" : "base64file";
-        std::optional<std::string> text;
-        const json request = input::parse_object_taking(std::move(body), file_field, text);
-        if (!text || text->empty()) {
-            throw validation_error(file_field,
-                                   std::string("Field '") + file_field + "' is required.");
-        }
-        if (text->size() > (kMaxFileBytes + 2) / 3 * 4) {
-            throw ApiError(413, "PAYLOAD_TOO_LARGE", "The file is larger than 35 MiB.");
-        }
-        bytes = decode_base64_file(std::move(*text));
-        input::Fields fields(request);
-        file_name = documents::safe_file_name(fields.text("file_name").value_or("file"));
-        if (caller.processing_unit) {
-            fields.ignore({"business_unit_id"}); // a key's documents go to its processing unit
-            unit_id = *caller.processing_unit;
-        } else {
-            unit_id = fields.required_text("business_unit_id");
-        }
-        fields.reject_unknown();
-    }
-    if (bytes.size() > kMaxFileBytes) {
+    if (document.bytes.size() > kMaxFileBytes) {
         throw ApiError(413, "PAYLOAD_TOO_LARGE", "The file is larger than 35 MiB.");
     }
+    // A key's documents go to its processing unit, whatever the request names.
+    const std::string unit_id = caller.processing_unit
+                                    ? *caller.processing_unit
+                                    : document.business_unit_id.value_or(std::string());
     r.context.db.read([&](Connection& c) {
         const auto unit = store::business_unit_store::find(c, unit_id);
         if (!unit || unit->tenant_id != caller.tenant_id) {
@@ -699,42 +598,39 @@ ReceivedInvoiceService::submit(const Caller& caller, std::string body, bool batc
             throw ApiError(400, "BUSINESS_UNIT_INACTIVE", "The business unit is not active.");
         }
     });
-    bool created = true;
-    const std::string answer =
-        r.record(caller.tenant_id, unit_id, std::move(bytes), file_name, batch,
-                 {{"type", "UPLOAD"},
-                  {"user_id", user_id},
-                  {"uploaded_by", caller.user.email},
-                  {"from_email", nullptr},
-                  {"subject", nullptr}},
-                 caller.user.email, [&](Connection& c, const json& answer) -> std::optional<json> {
-                     if (!idempotency_key) {
-                         return std::nullopt;
-                     }
-                     if (const auto earlier = invoices::submission(c, user_id, *idempotency_key)) {
-                         created = false; // a parallel twin committed first
-                         return json::parse(earlier->second);
-                     }
-                     invoices::remember_submission(c, user_id, *idempotency_key, request_hash,
-                                                   answer.dump(), now_text());
-                     return std::nullopt;
-                 });
-    return {json::parse(answer), created};
+    return r.record(caller.tenant_id, unit_id, std::move(document.bytes),
+                    documents::safe_file_name(document.file_name), batch,
+                    {{"type", "UPLOAD"},
+                     {"user_id", user_id},
+                     {"uploaded_by", caller.user.email},
+                     {"from_email", nullptr},
+                     {"subject", nullptr}},
+                    caller.user.email,
+                    [&](Connection& c, const std::string& id) -> std::optional<Receipt> {
+                        if (!key) {
+                            return std::nullopt;
+                        }
+                        if (const auto earlier = invoices::submission(c, user_id, key->key)) {
+                            return receipt_of(earlier->second); // a parallel twin committed first
+                        }
+                        invoices::remember_submission(c, user_id, key->key, key->request_hash,
+                                                      remembered_answer(id), now_text());
+                        return std::nullopt;
+                    });
 }
 
 std::string ReceivedInvoiceService::receive(const std::string& tenant_id,
                                             const std::string& unit_id, const std::string& bytes,
                                             const std::string& file_name, const json& source) {
-    const std::string answer =
-        road_->record(tenant_id, unit_id, bytes, documents::safe_file_name(file_name), false,
-                      source, "system", nullptr);
-    return json::parse(answer)["aggregate_id"];
+    return road_
+        ->record(tenant_id, unit_id, bytes, documents::safe_file_name(file_name), false, source,
+                 "system", nullptr)
+        .id;
 }
 
-ReceivedInvoiceService::MailReceipt
-ReceivedInvoiceService::receive_mail(const store::BusinessUnit& unit, std::string bytes,
-                                     const std::string& file_name, const json& source,
-                                     const std::string& key) {
+Receipt ReceivedInvoiceService::receive_mail(const store::BusinessUnit& unit, std::string bytes,
+                                             const std::string& file_name, const json& source,
+                                             const std::string& key) {
     Road& r = *road_;
     if (bytes.size() > kMaxFileBytes) {
         throw ApiError(413, "PAYLOAD_TOO_LARGE", "The file is larger than 35 MiB.");
@@ -748,21 +644,20 @@ ReceivedInvoiceService::receive_mail(const store::BusinessUnit& unit, std::strin
     // Remembered under the unit's mailbox, apart from any user's keys.
     const std::string owner = "inbox:" + unit.aggregate_id;
     const std::string request_hash = crypto::sha256_hex(bytes);
-    bool created = true;
-    const std::string answer = r.record(
-        unit.tenant_id, unit.aggregate_id, std::move(bytes), documents::safe_file_name(file_name),
-        batch, source, "system", [&](Connection& c, const json& answer) -> std::optional<json> {
-            if (const auto earlier = invoices::submission(c, owner, key)) {
-                created = false;
-                return json::parse(earlier->second);
-            }
-            invoices::remember_submission(c, owner, key, request_hash, answer.dump(), now_text());
-            return std::nullopt;
-        });
-    return {json::parse(answer).at("aggregate_id").get<std::string>(), created};
+    return r.record(unit.tenant_id, unit.aggregate_id, std::move(bytes),
+                    documents::safe_file_name(file_name), batch, source, "system",
+                    [&](Connection& c, const std::string& id) -> std::optional<Receipt> {
+                        if (const auto earlier = invoices::submission(c, owner, key)) {
+                            return receipt_of(earlier->second);
+                        }
+                        invoices::remember_submission(c, owner, key, request_hash,
+                                                      remembered_answer(id), now_text());
+                        return std::nullopt;
+                    });
 }
 
-json ReceivedInvoiceService::get(const Caller& caller, const std::string& id, bool put_in_review) {
+InvoiceView ReceivedInvoiceService::get(const Caller& caller, const std::string& id,
+                                        bool put_in_review) {
     Road& r = *road_;
     return r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
@@ -779,17 +674,15 @@ json ReceivedInvoiceService::get(const Caller& caller, const std::string& id, bo
                 throw already_in_review();
             }
         }
-        return r.to_json(invoice, true);
+        return r.view(std::move(invoice));
     });
 }
 
 void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id,
-                                     const json& body) {
+                                     const ConfirmInput& input) {
     Road& r = *road_;
     require_rank(caller, "BU_USER");
-    check_confirm_request(id, body);
-    const auto merge = body.value("merge_attachments", std::vector<std::string>{});
-    const bool ignore_duplicates = body.value("ignore_duplicate_check", false);
+    const auto& merge = input.merge_attachments;
     const bool deliver = r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
         if (invoice.status == "IN_REVIEW" && invoice.lock_holder != caller.user.aggregate_id) {
@@ -798,10 +691,10 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
         if (invoice.status != "IN_REVIEW") {
             throw wrong_status(invoice);
         }
-        invoice.details = body["details"];
-        invoice.is_proforma = body.value("is_proforma", false);
+        invoice.details = input.details;
+        invoice.is_proforma = input.is_proforma;
         Road::remember_summary(invoice);
-        if (!ignore_duplicates && invoice.supplier_vat_id && invoice.invoice_number &&
+        if (!input.ignore_duplicate_check && invoice.supplier_vat_id && invoice.invoice_number &&
             invoices::number_taken(c, invoice.tenant_id, *invoice.supplier_vat_id,
                                    *invoice.invoice_number, id)) {
             throw ApiError(400, "INVOICE_NUMBER_EXISTS",
@@ -936,8 +829,8 @@ void ReceivedInvoiceService::reexport(const Caller& caller, const std::string& i
     }
 }
 
-json ReceivedInvoiceService::export_data(const Caller& caller, const std::string& id,
-                                         bool put_in_export) {
+ExportData ReceivedInvoiceService::export_data(const Caller& caller, const std::string& id,
+                                               bool put_in_export) {
     Road& r = *road_;
     auto invoice = r.context.db.write([&](Connection& c) {
         auto found = r.visible(c, caller, id);
@@ -979,23 +872,19 @@ json ReceivedInvoiceService::export_data(const Caller& caller, const std::string
         }
         throw ApiError(400, "EXPORT_FAILED", reason);
     }
-    json answer = {{"xml_url", r.address(invoice, "xml")},
-                   {"original_url", r.address(invoice, "original")},
-                   {"file_name", documents::safe_file_name(invoice.original_file_name)}};
+    ExportData data{r.address(invoice, "xml"), r.address(invoice, "original"),
+                    documents::safe_file_name(invoice.original_file_name), std::nullopt};
     if (envelope) {
-        answer["envelope_url"] = r.address(invoice, "envelope");
+        data.envelope_address = r.address(invoice, "envelope");
     }
-    return answer;
+    return data;
 }
 
 void ReceivedInvoiceService::set_status(const Caller& caller, const std::string& id,
-                                        const json& body) {
+                                        const std::string& status) {
     Road& r = *road_;
     require_rank(caller, "BU_USER");
-    input::Fields fields(body);
-    const auto status = fields.one_of("status", {"EXPORTED", "EXPORT_ERROR"});
-    fields.reject_unknown();
-    if (!status) {
+    if (status != "EXPORTED" && status != "EXPORT_ERROR") {
         throw validation_error("status", "status is EXPORTED or EXPORT_ERROR.");
     }
     r.context.db.write([&](Connection& c) {
@@ -1003,34 +892,26 @@ void ReceivedInvoiceService::set_status(const Caller& caller, const std::string&
         if (invoice.status != "IN_EXPORT") {
             throw wrong_status(invoice);
         }
-        r.move(c, invoice, *status,
-               *status == "EXPORTED" ? "ReceivedInvoiceExported" : "ReceivedInvoiceExportError",
+        r.move(c, invoice, status,
+               status == "EXPORTED" ? "ReceivedInvoiceExported" : "ReceivedInvoiceExportError",
                caller.user.email);
     });
 }
 
-json ReceivedInvoiceService::events(const Caller& caller, const std::string& id, int limit) {
+std::vector<store::ReceivedInvoiceEvent>
+ReceivedInvoiceService::events(const Caller& caller, const std::string& id, int limit) {
     Road& r = *road_;
     return r.context.db.read([&](Connection& c) {
         r.visible(c, caller, id);
-        auto found = invoices::events(c, id, limit);
-        json results = json::array();
-        for (auto it = found.rbegin(); it != found.rend(); ++it) {
-            results.push_back(
-                {{"event_id", it->event_id},
-                 {"entity_id", it->entity_id},
-                 {"name", it->name},
-                 {"event_time", it->event_time},
-                 {"modified_by", it->modified_by ? json(*it->modified_by) : json(nullptr)},
-                 {"version", it->version},
-                 {"event_json", it->event_json}});
-        }
-        return json{{"results", results}};
+        auto latest_first = invoices::events(c, id, limit);
+        return std::vector<store::ReceivedInvoiceEvent>(
+            std::make_move_iterator(latest_first.rbegin()),
+            std::make_move_iterator(latest_first.rend()));
     });
 }
 
-Listing<json> ReceivedInvoiceService::list(const Caller& caller, store::InvoiceFilter filter,
-                                           const std::optional<store::Page>& page) {
+Listing<InvoiceView> ReceivedInvoiceService::list(const Caller& caller, store::InvoiceFilter filter,
+                                                  const std::optional<store::Page>& page) {
     Road& r = *road_;
     if (filter.business_unit_id && !caller.may_see_unit(*filter.business_unit_id)) {
         throw forbidden("The business unit is outside your authorized units.");
@@ -1038,19 +919,18 @@ Listing<json> ReceivedInvoiceService::list(const Caller& caller, store::InvoiceF
     filter.tenant_id = caller.tenant_id;
     filter.units = caller.visible_units();
     return r.context.db.read([&](Connection& c) {
-        std::vector<json> found;
-        for (const auto& invoice : invoices::list(c, filter, page)) {
-            found.push_back(r.to_json(invoice, false));
+        std::vector<InvoiceView> found;
+        for (auto& invoice : invoices::list(c, filter, page)) {
+            found.push_back(r.view(std::move(invoice)));
         }
-        return listing(std::move(found), page, [](const json& invoice) {
-            return invoice["aggregate_id"].get<std::string>();
-        });
+        return listing(std::move(found), page,
+                       [](const InvoiceView& shown) { return shown.invoice.aggregate_id; });
     });
 }
 
-Listing<json> ReceivedInvoiceService::waiting_review(const Caller& caller,
-                                                     const std::string& unit_id,
-                                                     const std::optional<store::Page>& page) {
+Listing<InvoiceView>
+ReceivedInvoiceService::waiting_review(const Caller& caller, const std::string& unit_id,
+                                       const std::optional<store::Page>& page) {
     Road& r = *road_;
     r.context.db.read([&](Connection& c) {
         const auto unit = store::business_unit_store::find(c, unit_id);
@@ -1067,7 +947,8 @@ Listing<json> ReceivedInvoiceService::waiting_review(const Caller& caller,
     return list(caller, filter, page);
 }
 
-json ReceivedInvoiceService::waiting_export(const Caller& caller) {
+std::map<std::string, std::vector<InvoiceView>>
+ReceivedInvoiceService::waiting_export(const Caller& caller) {
     Road& r = *road_;
     store::InvoiceFilter filter;
     filter.tenant_id = caller.tenant_id;
@@ -1075,11 +956,12 @@ json ReceivedInvoiceService::waiting_export(const Caller& caller) {
     filter.statuses = std::vector<std::string>{"CONFIRMED"};
     filter.ascending = true;
     return r.context.db.read([&](Connection& c) {
-        json answer = json::object();
-        for (const auto& invoice : invoices::list(c, filter, std::nullopt)) {
-            answer[invoice.business_unit_id].push_back(r.to_json(invoice, false));
+        std::map<std::string, std::vector<InvoiceView>> per_unit;
+        for (auto& invoice : invoices::list(c, filter, std::nullopt)) {
+            const std::string unit_id = invoice.business_unit_id;
+            per_unit[unit_id].push_back(r.view(std::move(invoice)));
         }
-        return answer;
+        return per_unit;
     });
 }
 
