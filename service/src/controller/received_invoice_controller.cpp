@@ -1,16 +1,178 @@
 #include "controller/controllers.h"
 #include "controller/http.h"
 
+#include "core/crypto.h"
 #include "core/errors.h"
+#include "core/json_input.h"
+#include "service/base64_file.h"
 
 #include <regex>
 
 namespace korvel::controller {
 namespace {
 
-// The service already answers each invoice in its JSON form.
-const json& as_is(const json& invoice) {
-    return invoice;
+// Listed invoices leave out the document content; a single one shows it.
+json to_json(service::InvoiceView shown, bool full) {
+    store::ReceivedInvoice& r = shown.invoice;
+    json answer = json::object();
+    answer["aggregate_id"] = std::move(r.aggregate_id);
+    answer["tenant_id"] = std::move(r.tenant_id);
+    answer["business_unit_id"] = std::move(r.business_unit_id);
+    answer["status"] = std::move(r.status);
+    answer["version"] = r.version;
+    answer["created_at"] = std::move(r.created_at);
+    answer["updated_at"] = std::move(r.updated_at);
+    answer["s3_location"] = {{"original_file_name", std::move(r.original_file_name)},
+                             {"key", std::move(r.original_key)}};
+    answer["file"] = optional_json(shown.file_address);
+    answer["adjusted_file"] = shown.adjusted_file_address.value_or("");
+    answer["source"] = std::move(r.source);
+    answer["document_type_name"] = optional_json(r.document_type_name);
+    answer["recognition_type"] = optional_json(r.recognition_type);
+    answer["is_proforma"] = r.is_proforma;
+    answer["processed_by"] = optional_json(r.processed_by);
+    answer["extraction_failed"] = r.extraction_failed;
+    answer["supplier_name"] = optional_json(r.supplier_name);
+    answer["supplier_vat_id"] = optional_json(r.supplier_vat_id);
+    answer["invoice_number"] = optional_json(r.invoice_number);
+    if (full) {
+        answer["details"] = std::move(r.details);
+        answer["received_details"] = std::move(r.received_details);
+        answer["text_blocks"] = r.text_blocks.is_null() ? json::array() : std::move(r.text_blocks);
+    }
+    return answer;
+}
+
+json listed_to_json(service::InvoiceView shown) {
+    return to_json(std::move(shown), false);
+}
+
+json event_to_json(store::ReceivedInvoiceEvent e) {
+    return {{"event_id", std::move(e.event_id)},
+            {"entity_id", std::move(e.entity_id)},
+            {"name", std::move(e.name)},
+            {"event_time", std::move(e.event_time)},
+            {"modified_by", optional_json(e.modified_by)},
+            {"version", e.version},
+            {"event_json", std::move(e.event_json)}};
+}
+
+json export_data_to_json(const service::ExportData& data) {
+    json answer = {{"xml_url", data.xml_address},
+                   {"original_url", data.original_address},
+                   {"file_name", data.file_name}};
+    if (data.envelope_address) {
+        answer["envelope_url"] = *data.envelope_address;
+    }
+    return answer;
+}
+
+// The document of a submission body; `file_field` is "base64file" or, for a batch, "file". The
+// body's buffer becomes the file's, so a large one is held once.
+service::DocumentInput document_input(std::string body, const char* file_field,
+                                      const service::Caller& caller) {
+    std::optional<std::string> text;
+    const json request = input::parse_object_taking(std::move(body), file_field, text);
+    if (!text || text->empty()) {
+        throw validation_error(file_field, std::string("Field '") + file_field + "' is required.");
+    }
+    if (text->size() > (service::kMaxFileBytes + 2) / 3 * 4) {
+        throw ApiError(413, "PAYLOAD_TOO_LARGE", "The file is larger than 35 MiB.");
+    }
+    service::DocumentInput document;
+    document.bytes = service::decode_base64_file(std::move(*text));
+    input::Fields fields(request);
+    document.file_name = fields.text("file_name").value_or("file");
+    if (caller.processing_unit) {
+        fields.ignore({"business_unit_id"}); // the service sends it to the key's unit
+    } else {
+        document.business_unit_id = fields.required_text("business_unit_id");
+    }
+    fields.reject_unknown();
+    return document;
+}
+
+bool is_money(const json& value) {
+    static const std::regex form(R"(-?\d{1,15}\.\d{2})");
+    return value.is_string() && std::regex_match(value.get<std::string>(), form);
+}
+
+// The confirmed document content, checked member by member before anything changes.
+void check_details(const json& details) {
+    const json& list = details.value("fields", json());
+    if (!list.is_array()) {
+        throw validation_error("details.fields", "details.fields must be a list.");
+    }
+    for (const auto& field : list) {
+        if (!field.is_object() || !field.contains("name") || !field["name"].is_string() ||
+            !field.contains("value") || !field["value"].is_array()) {
+            throw validation_error("details.fields",
+                                   "Every field needs a name and a list of values.");
+        }
+        for (const auto& value : field["value"]) {
+            if (!value.is_object() || (value.contains("value") && !value["value"].is_string() &&
+                                       !value["value"].is_null() && !value["value"].is_number())) {
+                throw validation_error("details.fields", "Field '" +
+                                                             field["name"].get<std::string>() +
+                                                             "' has a value that is not text.");
+            }
+            for (const char* coordinate : {"x", "y", "width", "height", "page_number"}) {
+                if (value.contains(coordinate) && !value[coordinate].is_number() &&
+                    !value[coordinate].is_null()) {
+                    throw validation_error("details.fields", std::string("Coordinate '") +
+                                                                 coordinate +
+                                                                 "' must be a number.");
+                }
+            }
+        }
+    }
+    const json& rates = details.value("vat_rates", json::array());
+    if (!rates.is_array()) {
+        throw validation_error("details.vat_rates", "details.vat_rates must be a list.");
+    }
+    for (const auto& rate : rates) {
+        if (!rate.is_object() || !is_money(rate.value("percentage", json())) ||
+            !is_money(rate.value("net", json())) || !is_money(rate.value("vat", json()))) {
+            throw validation_error(
+                "details.vat_rates",
+                "Every VAT row needs percentage, net and vat with two decimals.");
+        }
+    }
+    if (!details.value("line_items", json::array()).is_array()) {
+        throw validation_error("details.line_items", "details.line_items must be a list.");
+    }
+}
+
+service::ConfirmInput confirm_input(const std::string& id, const json& body) {
+    input::Fields fields(body);
+    if (const auto named = fields.text("received_invoice_id"); named && *named != id) {
+        throw validation_error("received_invoice_id",
+                               "received_invoice_id does not match the address.");
+    }
+    const json* details = fields.object("details", false);
+    if (!details) {
+        throw validation_error("details", "Field 'details' is required.");
+    }
+    check_details(*details);
+    service::ConfirmInput confirmed;
+    confirmed.details = *details;
+    confirmed.is_proforma = fields.boolean("is_proforma").value_or(false);
+    confirmed.merge_attachments =
+        fields.text_list("merge_attachments").value_or(std::vector<std::string>{});
+    confirmed.ignore_duplicate_check = fields.boolean("ignore_duplicate_check").value_or(false);
+    fields.ignore({"minimax_customer_id"});
+    fields.reject_unknown();
+    return confirmed;
+}
+
+std::string status_change(const json& body) {
+    input::Fields fields(body);
+    const auto status = fields.one_of("status", {"EXPORTED", "EXPORT_ERROR"});
+    fields.reject_unknown();
+    if (!status) {
+        throw validation_error("status", "status is EXPORTED or EXPORT_ERROR.");
+    }
+    return *status;
 }
 
 bool flag(const httplib::Request& req, const char* key, bool otherwise) {
@@ -84,16 +246,21 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
             // The whole body is read before any refusal, so the connection stays in step.
             std::string body = read_document_body(req, res, content);
             const auto caller = caller_of(req, s.access);
-            std::optional<std::string> key;
+            std::optional<service::IdempotencyKey> key;
             if (req.has_header("Idempotency-Key")) {
-                key = req.get_header_value("Idempotency-Key");
+                key = service::IdempotencyKey{req.get_header_value("Idempotency-Key"),
+                                              crypto::sha256_hex(body)};
             }
-            const auto submitted = invoices.submit(caller, std::move(body), batch, key);
-            send_json(res, submitted.answer, 201);
+            auto receipt = key ? invoices.repeated(caller, *key) : std::nullopt;
+            if (!receipt) {
+                receipt = invoices.submit(
+                    caller, document_input(std::move(body), batch ? "file" : "base64file", caller),
+                    batch, key);
+            }
+            send_json(res, {{"aggregate_id", receipt->id}, {"status", receipt->status}}, 201);
             // A repeat answers the first document again; its people heard of it then.
-            if (submitted.created) {
-                s.notifications.document_received(
-                    submitted.answer.at("aggregate_id").get<std::string>());
+            if (receipt->created) {
+                s.notifications.document_received(receipt->id);
             }
         };
     };
@@ -104,18 +271,25 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
                                                          httplib::Response& res) {
         send_json(res,
                   list_answer(invoices.list(caller_of(req, s.access), filter_of(req), page_of(req)),
-                              as_is));
+                              listed_to_json));
     });
     server.Get(std::string("/api/business-units/") + id_segment + "/waiting-review",
                [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
                    send_json(res, list_answer(invoices.waiting_review(caller_of(req, s.access),
                                                                       record_id(req), page_of(req)),
-                                              as_is));
+                                              listed_to_json));
                });
-    server.Get("/api/tenant/waiting-export",
-               [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
-                   send_json(res, invoices.waiting_export(caller_of(req, s.access)));
-               });
+    server.Get("/api/tenant/waiting-export", [&s, &invoices](const httplib::Request& req,
+                                                             httplib::Response& res) {
+        json answer = json::object();
+        for (auto& [unit_id, shown] : invoices.waiting_export(caller_of(req, s.access))) {
+            json& listed = answer[unit_id] = json::array();
+            for (auto& invoice : shown) {
+                listed.push_back(listed_to_json(std::move(invoice)));
+            }
+        }
+        send_json(res, answer);
+    });
     server.Get("/api/events", [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
         const auto id = query_text(req, "aggregate_id");
@@ -133,28 +307,36 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
                 throw validation_error("limit", "limit is a whole number from 1 to 1000.");
             }
         }
-        send_json(res, invoices.events(caller, *id, limit));
+        json results = json::array();
+        for (auto& event : invoices.events(caller, *id, limit)) {
+            results.push_back(event_to_json(std::move(event)));
+        }
+        send_json(res, {{"results", std::move(results)}});
     });
     server.Get(one, [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(res, invoices.get(caller, record_id(req), flag(req, "put_in_review", false)));
+        send_json(
+            res,
+            to_json(invoices.get(caller, record_id(req), flag(req, "put_in_review", false)), true));
     });
     server.Get(one + "/export-data",
                [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
                    const auto caller = caller_of(req, s.access);
-                   send_json(res, invoices.export_data(caller, record_id(req),
-                                                       flag(req, "put_in_export", true)));
+                   send_json(res, export_data_to_json(invoices.export_data(
+                                      caller, record_id(req), flag(req, "put_in_export", true))));
                });
     server.Post(one + "/confirm",
                 [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
                     const auto caller = caller_of(req, s.access);
-                    invoices.confirm(caller, record_id(req), body_of(req));
+                    const std::string id = record_id(req);
+                    invoices.confirm(caller, id, confirm_input(id, body_of(req)));
                     res.status = 204;
                 });
     server.Patch(one + "/status",
                  [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
                      const auto caller = caller_of(req, s.access);
-                     invoices.set_status(caller, record_id(req), body_of(req));
+                     const std::string id = record_id(req);
+                     invoices.set_status(caller, id, status_change(body_of(req)));
                      res.status = 204;
                  });
     using Action =

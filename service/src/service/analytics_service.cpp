@@ -16,7 +16,6 @@
 
 namespace korvel::service {
 
-using nlohmann::json;
 using store::Connection;
 namespace usage = store::usage_store;
 using namespace std::chrono;
@@ -62,13 +61,9 @@ year_month_day date_of(const std::string& text, const char* field) {
     throw validation_error(field, std::string(field) + " is a date written YYYY-MM-DD.");
 }
 
-json totals(const std::string& key, const std::string& value, const store::UnitUsage& usage) {
-    return {{key, value}, {"total_documents", usage.documents}, {"total_pages", usage.pages}};
-}
-
 } // namespace
 
-json AnalyticsService::daily_usage(const Caller& caller, const DailyUsageQuery& query) const {
+DailyUsage AnalyticsService::daily_usage(const Caller& caller, const DailyUsageQuery& query) const {
     require_rank(caller, "TENANT_ADMIN");
     const year_month_day first = date_of(query.date_from, "date_from");
     const year_month_day last = date_of(query.date_to, "date_to");
@@ -88,9 +83,8 @@ json AnalyticsService::daily_usage(const Caller& caller, const DailyUsageQuery& 
             }
         }
         TimeZone zone = zone_of(c, caller.tenant_id);
-        json per_day = json::array();
+        DailyUsage usage_of_period;
         std::map<std::string, store::UnitUsage> by_unit;
-        store::UnitUsage all;
         std::int64_t start = zone.start_of(first);
         for (sys_days day = sys_days(first); day <= sys_days(last); day += days{1}) {
             const std::int64_t end = zone.start_of(year_month_day(day + days{1}));
@@ -104,28 +98,26 @@ json AnalyticsService::daily_usage(const Caller& caller, const DailyUsageQuery& 
                 that_day.pages += unit.pages;
             }
             if (that_day.documents > 0) {
-                per_day.push_back(totals("date", text_of(year_month_day(day)), that_day));
-                all.documents += that_day.documents;
-                all.pages += that_day.pages;
+                usage_of_period.days.push_back(
+                    {text_of(year_month_day(day)), that_day.documents, that_day.pages});
+                usage_of_period.documents += that_day.documents;
+                usage_of_period.pages += that_day.pages;
             }
             start = end;
         }
-        std::vector<std::pair<std::string, store::UnitUsage>> units(by_unit.begin(), by_unit.end());
-        std::stable_sort(units.begin(), units.end(), [](const auto& a, const auto& b) {
-            return a.second.pages > b.second.pages;
-        });
-        json breakdown = json::array();
-        for (const auto& [id, sum] : units) {
-            breakdown.push_back(totals("business_unit_id", id, sum));
+        for (auto& [id, sum] : by_unit) {
+            sum.business_unit_id = id;
+            usage_of_period.units.push_back(std::move(sum));
         }
-        return json{{"usage_data", std::move(per_day)},
-                    {"business_unit_breakdown", std::move(breakdown)},
-                    {"total_documents", all.documents},
-                    {"total_pages", all.pages}};
+        // Stable, so units with as many pages keep the order of their ids.
+        std::stable_sort(usage_of_period.units.begin(), usage_of_period.units.end(),
+                         [](const auto& a, const auto& b) { return a.pages > b.pages; });
+        return usage_of_period;
     });
 }
 
-json AnalyticsService::trends(const Caller& caller, const TrendsQuery& query) const {
+std::vector<PeriodUsage> AnalyticsService::trends(const Caller& caller,
+                                                  const TrendsQuery& query) const {
     require_rank(caller, "TENANT_ADMIN");
     if (query.months < 1 || query.months > kMaxTrendMonths) {
         throw validation_error("months", "months is a whole number from 1 to " +
@@ -142,15 +134,16 @@ json AnalyticsService::trends(const Caller& caller, const TrendsQuery& query) co
         TimeZone zone = zone_of(c, tenant_id);
         const year_month_day today = zone.day_of(clock::now_ms());
         const year_month current = today.year() / today.month();
-        json trends = json::array();
+        std::vector<PeriodUsage> trends;
         for (int back = query.months - 1; back >= 0; --back) {
             const year_month month = current - months{back};
             const year_month_day first = month / 1;
             const store::TimeRange range{zone.start_of(first),
                                          zone.start_of((month + months{1}) / 1)};
-            trends.push_back(totals("month", text_of(first), usage::total(c, tenant_id, range)));
+            const auto total = usage::total(c, tenant_id, range);
+            trends.push_back({text_of(first), total.documents, total.pages});
         }
-        return json{{"trends", std::move(trends)}};
+        return trends;
     });
 }
 

@@ -4,12 +4,13 @@
 #include "service/access.h"
 #include "service/context.h"
 #include "store/database.h"
-
-#include <nlohmann/json.hpp>
+#include "store/usage_store.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvel::service {
 
@@ -34,19 +35,30 @@ struct TrendsQuery {
     std::optional<std::string> tenant_id; // another tenant's trends, for ADMIN only
 };
 
+// Documents and pages received in one day or one month, named by its first day (YYYY-MM-DD).
+struct PeriodUsage {
+    std::string first_day;
+    std::int64_t documents = 0;
+    std::int64_t pages = 0;
+};
+
+struct DailyUsage {
+    std::vector<PeriodUsage> days;       // days without documents are left out
+    std::vector<store::UnitUsage> units; // units with documents, most pages first
+    std::int64_t documents = 0;
+    std::int64_t pages = 0;
+};
+
 // Documents and pages received by a tenant, per day and unit or per month, counted in the
 // tenant's time zone. Tenant administrators see their own tenant only.
 class AnalyticsService {
 public:
     explicit AnalyticsService(Context& context) : context_(context) {}
 
-    // {usage_data: [{date, total_documents, total_pages}], business_unit_breakdown:
-    // [{business_unit_id, total_documents, total_pages}], total_documents, total_pages}; days and
-    // units without documents are left out.
-    nlohmann::json daily_usage(const Caller& caller, const DailyUsageQuery& query) const;
-    // {trends: [{month: "YYYY-MM-01", total_documents, total_pages}]}: the last `months` months up
-    // to the current one, oldest first, months without documents as zeros.
-    nlohmann::json trends(const Caller& caller, const TrendsQuery& query) const;
+    DailyUsage daily_usage(const Caller& caller, const DailyUsageQuery& query) const;
+    // The last `months` months up to the current one, oldest first, months without documents as
+    // zeros.
+    std::vector<PeriodUsage> trends(const Caller& caller, const TrendsQuery& query) const;
 
 private:
     Context& context_;
