@@ -45,4 +45,44 @@ TEST(JsonOutput, WritesTheSameTextAsTheLibrary) {
         EXPECT_EQ(korvel::json_output::text(c.value), library_text(c.value)) << c.name;
     }
 }
+// A writer fed member by member gives the same text as the library gives of the whole value,
+// commas and nesting included; text from a column is spliced in as it is.
+TEST(JsonOutput, TheWriterWritesTheSameTextAsTheLibrary) {
+    const json stored = {{"folder_path", "C:\\Izvoz\\Račun \"1\""}, {"emails", {"a@b.si"}}};
+    const json expected = {
+        {"empty", json::object()},
+        {"list", json::array({json::array(), 7, -3, "tab\t", nullptr, true, false})},
+        {"nested", {{"spliced", stored}, {"value", stored}, {"missing", nullptr}}},
+        {"text", "Čevapčiči \x01"},
+    };
+    korvel::json_output::Writer out;
+    out.begin_object();
+    out.key("empty");
+    out.begin_object();
+    out.end_object();
+    out.key("list");
+    out.begin_array();
+    out.begin_array();
+    out.end_array();
+    out.integer(7);
+    out.integer(-3);
+    out.string("tab\t");
+    out.optional_string(std::nullopt);
+    out.boolean(true);
+    out.boolean(false);
+    out.end_array();
+    out.key("nested");
+    out.begin_object();
+    out.key("missing");
+    out.null();
+    out.key("spliced");
+    out.json_text(stored.dump());
+    out.key("value");
+    out.value(stored);
+    out.end_object();
+    out.key("text");
+    out.optional_string("Čevapčiči \x01");
+    out.end_object();
+    EXPECT_EQ(out.take(), library_text(expected));
+}
 } // namespace

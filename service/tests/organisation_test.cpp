@@ -1,5 +1,7 @@
 #include "support/test_server.h"
 
+#include "core/json_output.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -241,6 +243,108 @@ TEST_F(OrganisationTest, BusinessUnitLifecycle) {
     EXPECT_EQ(server->api("GET", "business-units/" + id, tokens["bu.admin"]).body["active"], false);
     EXPECT_EQ(server->api("DELETE", "business-units/" + id, tokens["bu.admin"]).status, 204);
     EXPECT_EQ(server->api("GET", "business-units/" + id, tokens["bu.admin"]).status, 404);
+}
+
+// Unit answers are written straight to text, a list copying the stored configurations as they are:
+// every answer must be byte for byte what the JSON library writes of its value, and a listed unit
+// the same as the unit read alone.
+TEST_F(OrganisationTest, UnitAnswersAreTheLibrarysTextOfTheirValues) {
+    const json configured = {{"name", "Računi \"Sever\" \\ d.o.o.\t\x01 €"},
+                             {"ident", "0042"},
+                             {"vat_id", "SI 12 34"},
+                             {"integration_type", "ESLOG"},
+                             {"read_inbox", false},
+                             {"extract_line_items", true},
+                             {"notification_configuration",
+                              {{"notification_emails", {"računi@demo.example", "b@demo.example"}},
+                               {"notify_new_document", true}}},
+                             {"integration_configuration",
+                              {{"import_configuration",
+                                {{"name", "BusinessUnitEmailImportConfigurationDto"},
+                                 {"email", "vhod@demo.example"},
+                                 {"read_directly", true}}},
+                               {"export_configuration",
+                                {{"name", "FolderExportConfigurationDto"},
+                                 {"folder_path", "C:\\Izvoz\\Računi \"2025\"\n"},
+                                 {"export_eslog_envelope", true}}},
+                               {"processing_configuration",
+                                {{"name", "ProcessingConfigurationDto"},
+                                 {"document_type_name", "račun\x7f"},
+                                 {"batch_splitting", true}}}}}};
+    const json bare = {{"name", "Brez nastavitev"}, {"integration_type", "ESLOG"}};
+    const auto library_text = [](const std::string& text) {
+        return korvel::json_output::text(json::parse(text));
+    };
+
+    std::map<std::string, json> alone;
+    std::string configured_id;
+    for (const json& unit : {configured, bare}) {
+        const auto created = server->api("POST", "business-units", tokens["tenant.admin"], unit);
+        ASSERT_EQ(created.status, 201) << created.text;
+        EXPECT_EQ(created.text, library_text(created.text));
+        const std::string id = created.body["aggregate_id"];
+        const auto read = server->api("GET", "business-units/" + id, tokens["tenant.admin"]);
+        EXPECT_EQ(read.text, library_text(read.text));
+        EXPECT_EQ(read.body, created.body);
+        alone[id] = read.body;
+        configured_id = configured_id.empty() ? id : configured_id;
+    }
+    const json& read = alone.at(configured_id);
+    EXPECT_EQ(read, (json{{"active", true},
+                          {"aggregate_id", read["aggregate_id"]},
+                          {"extract_line_items", true},
+                          {"ident", "0042"},
+                          {"inbox_email", nullptr},
+                          {"integration_configuration",
+                           {{"import_configuration",
+                             {{"name", "BusinessUnitEmailImportConfigurationDto"},
+                              {"email", "vhod@demo.example"},
+                              {"read_directly", true}}},
+                            {"export_configuration",
+                             {{"name", "FolderExportConfigurationDto"},
+                              {"folder_path", "C:\\Izvoz\\Računi \"2025\"\n"},
+                              {"export_eslog_envelope", true}}},
+                            {"processing_configuration",
+                             {{"name", "ProcessingConfigurationDto"},
+                              {"document_type_name", "račun\x7f"},
+                              {"batch_splitting", true},
+                              {"processing_flow", "REVIEW_REQUIRED"},
+                              {"check_unique_invoices", false},
+                              {"add_timestamp_prefix_to_exported_invoices", false}}}}},
+                          {"integration_type", "ESLOG"},
+                          {"name", configured["name"]},
+                          {"notification_configuration",
+                           {{"notification_emails", {"računi@demo.example", "b@demo.example"}},
+                            {"notify_new_document", true},
+                            {"auto_response_new_document", false},
+                            {"send_daily_summary", false}}},
+                          {"read_inbox", false},
+                          {"tenant_id", read["tenant_id"]},
+                          {"vat_id", "SI 12 34"}}));
+
+    // The three demo units come first; the key of the last of them starts the page of the new ones.
+    const std::string before_new = server->api("GET", "business-units", tokens["tenant.admin"])
+                                       .body["results"][2]["aggregate_id"];
+    for (const std::string& query : std::vector<std::string>{
+             "", "?count_invoices_waiting_review=true", "?limit=1000",
+             "?limit=1&start_key=" + before_new,
+             "?limit=2&start_key=" + before_new + "&count_invoices_waiting_review=true"}) {
+        const auto list = server->api("GET", "business-units" + query, tokens["tenant.admin"]);
+        ASSERT_EQ(list.status, 200) << query;
+        EXPECT_EQ(list.text, library_text(list.text)) << query;
+        const bool counted = query.find("count_invoices") != std::string::npos;
+        for (json unit : list.body["results"]) {
+            EXPECT_EQ(unit.contains("number_invoices_waiting_review"), counted) << query;
+            unit.erase("number_invoices_waiting_review");
+            if (alone.count(unit["aggregate_id"])) {
+                EXPECT_EQ(unit, alone.at(unit["aggregate_id"])) << query;
+            }
+        }
+    }
+    for (const auto& [id, unit] : alone) {
+        EXPECT_EQ(server->api("DELETE", "business-units/" + id, tokens["tenant.admin"]).status,
+                  204);
+    }
 }
 
 TEST_F(OrganisationTest, MinimaxStandIn) {

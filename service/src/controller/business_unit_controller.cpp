@@ -7,34 +7,71 @@
 namespace korvel::controller {
 
 namespace {
-// Built member by member from a record taken by value: a list's configurations are moved into
-// the answer instead of deep-copied, which was most of a page's cost.
-json to_json(store::BusinessUnit u) {
-    json answer = json::object();
-    answer["aggregate_id"] = std::move(u.aggregate_id);
-    answer["tenant_id"] = std::move(u.tenant_id);
-    answer["name"] = std::move(u.name);
-    answer["ident"] = std::move(u.ident);
-    answer["vat_id"] = optional_json(u.vat_id);
-    answer["integration_type"] = std::move(u.integration_type);
-    answer["inbox_email"] = optional_json(u.inbox_email);
-    answer["read_inbox"] = u.read_inbox;
-    answer["extract_line_items"] = u.extract_line_items;
-    answer["integration_configuration"] =
-        integration_answer(std::move(u.import_configuration), std::move(u.export_configuration),
-                           std::move(u.processing_configuration));
-    answer["notification_configuration"] = std::move(u.notification_configuration);
-    answer["active"] = u.active;
-    return answer;
+void write_configuration(json_output::Writer& out, const json& configuration) {
+    out.value(configuration);
 }
 
-json listed_to_json(service::ListedBusinessUnit listed) {
-    json record = to_json(std::move(listed.unit));
-    if (listed.invoices_waiting_review) {
-        record["number_invoices_waiting_review"] = *listed.invoices_waiting_review;
+// A business unit's configurations hold no secrets (those of Minimax and Azure belong to tenants),
+// so a list passes on the stored text as it is.
+void write_configuration(json_output::Writer& out, const store::StoredJson& configuration) {
+    if (configuration.text) {
+        out.json_text(*configuration.text);
+    } else {
+        out.null();
     }
-    return record;
 }
+
+// Members in the order of the keys, as the answers have always had them.
+template <class Configuration>
+void write_unit(json_output::Writer& out, const store::BusinessUnitOf<Configuration>& u,
+                std::optional<int> invoices_waiting_review = std::nullopt) {
+    out.begin_object();
+    out.key("active");
+    out.boolean(u.active);
+    out.key("aggregate_id");
+    out.string(u.aggregate_id);
+    out.key("extract_line_items");
+    out.boolean(u.extract_line_items);
+    out.key("ident");
+    out.string(u.ident);
+    out.key("inbox_email");
+    out.optional_string(u.inbox_email);
+    out.key("integration_configuration");
+    out.begin_object();
+    out.key("export_configuration");
+    write_configuration(out, u.export_configuration);
+    out.key("import_configuration");
+    write_configuration(out, u.import_configuration);
+    out.key("processing_configuration");
+    write_configuration(out, u.processing_configuration);
+    out.end_object();
+    out.key("integration_type");
+    out.string(u.integration_type);
+    out.key("name");
+    out.string(u.name);
+    out.key("notification_configuration");
+    write_configuration(out, u.notification_configuration);
+    if (invoices_waiting_review) {
+        out.key("number_invoices_waiting_review");
+        out.integer(*invoices_waiting_review);
+    }
+    out.key("read_inbox");
+    out.boolean(u.read_inbox);
+    out.key("tenant_id");
+    out.string(u.tenant_id);
+    out.key("vat_id");
+    out.optional_string(u.vat_id);
+    out.end_object();
+}
+
+void send_unit(httplib::Response& res, const store::BusinessUnit& unit, int status = 200) {
+    json_output::Writer out(1024);
+    write_unit(out, unit);
+    send_json_text(res, out.take(), status);
+}
+
+// About what one listed unit takes, so a page's text is allocated once.
+constexpr std::size_t listed_unit_size = 640;
 
 // A business-unit model as the client sends it; members the service decides are ignored.
 service::BusinessUnitInput unit_input(const json& body, bool creating) {
@@ -90,22 +127,24 @@ void add_business_unit_routes(httplib::Server& server, service::Services& s) {
     });
     server.Get("/api/business-units", [&s](const httplib::Request& req, httplib::Response& res) {
         const bool count = query_text(req, "count_invoices_waiting_review").value_or("") == "true";
-        send_json(res,
-                  list_answer(s.business_units.list(caller_of(req, s.access), count, page_of(req)),
-                              listed_to_json));
+        send_list(
+            res, s.business_units.list(caller_of(req, s.access), count, page_of(req)),
+            [](json_output::Writer& out, const service::ListedBusinessUnit& listed) {
+                write_unit(out, listed.unit, listed.invoices_waiting_review);
+            },
+            listed_unit_size);
     });
     server.Post("/api/business-units", [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(res, to_json(s.business_units.create(caller, unit_input(body_of(req), true))),
-                  201);
+        send_unit(res, s.business_units.create(caller, unit_input(body_of(req), true)), 201);
     });
     server.Get(one, [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, to_json(s.business_units.get(caller_of(req, s.access), record_id(req))));
+        send_unit(res, s.business_units.get(caller_of(req, s.access), record_id(req)));
     });
     server.Patch(one, [&s](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(res, to_json(s.business_units.update(caller, record_id(req),
-                                                       unit_input(body_of(req), false))));
+        send_unit(res,
+                  s.business_units.update(caller, record_id(req), unit_input(body_of(req), false)));
     });
     server.Delete(one, [&s](const httplib::Request& req, httplib::Response& res) {
         s.business_units.remove(caller_of(req, s.access), record_id(req));

@@ -70,8 +70,15 @@ void write_error(httplib::Response& res, std::exception_ptr failure, ErrorStyle 
 }
 
 void send_json(httplib::Response& res, const json& body, int status) {
+    send_json_text(res, json_output::text(body), status);
+}
+
+void send_json_text(httplib::Response& res, std::string body, int status) {
     res.status = status;
-    res.set_content(json_output::text(body), "application/json");
+    // Moved in rather than copied by set_content: a page of a list is tens of kilobytes.
+    res.body = std::move(body);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json");
 }
 
 json body_of(const httplib::Request& req) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/json_output.h"
 #include "service/access.h"
 #include "service/listing.h"
 #include "store/page.h"
@@ -23,6 +24,8 @@ void write_error(httplib::Response& res, std::exception_ptr failure,
                  ErrorStyle style = ErrorStyle::api);
 
 void send_json(httplib::Response& res, const json& body, int status = 200);
+// An answer already written as JSON text.
+void send_json_text(httplib::Response& res, std::string body, int status = 200);
 json body_of(const httplib::Request& req);
 
 // The largest body the server reads: a 35 MiB document as Base64 in JSON. Other calls hold
@@ -56,6 +59,27 @@ json list_answer(service::Listing<Record> listing, ToJson to_json) {
         answer["last_id"] = listing.last_id ? json(*listing.last_id) : json(nullptr);
     }
     return answer;
+}
+
+// list_answer written straight to text: `write(writer, record)` writes one record. For long lists,
+// whose records would otherwise each be built as a json value and then printed.
+template <class Record, class Write>
+void send_list(httplib::Response& res, const service::Listing<Record>& listing, Write write,
+               std::size_t record_size) {
+    json_output::Writer out(64 + listing.records.size() * record_size);
+    out.begin_object();
+    if (listing.paged) {
+        out.key("last_id");
+        out.optional_string(listing.last_id);
+    }
+    out.key("results");
+    out.begin_array();
+    for (const auto& record : listing.records) {
+        write(out, record);
+    }
+    out.end_array();
+    out.end_object();
+    send_json_text(res, out.take());
 }
 
 inline json optional_json(const std::optional<std::string>& value) {

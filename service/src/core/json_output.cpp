@@ -13,7 +13,7 @@ std::string library_text(const json& value) {
 
 // Printable ASCII without a quote or backslash is written as it is; anything else (escapes,
 // UTF-8, invalid bytes) goes through the library so its escaping and replacement stay the same.
-void append_string(std::string& out, const std::string& value) {
+void append_string(std::string& out, std::string_view value) {
     for (const unsigned char ch : value) {
         if (ch < 0x20 || ch >= 0x7f || ch == '"' || ch == '\\') {
             out += library_text(json(value));
@@ -89,6 +89,74 @@ std::string text(const nlohmann::json& value) {
     out.reserve(256);
     append(out, value);
     return out;
+}
+
+void Writer::separate() {
+    if (after_value_) {
+        out_ += ',';
+    }
+}
+
+void Writer::open(char bracket) {
+    separate();
+    out_ += bracket;
+    after_value_ = false;
+}
+
+void Writer::close(char bracket) {
+    out_ += bracket;
+    after_value_ = true;
+}
+
+void Writer::key(std::string_view name) {
+    separate();
+    append_string(out_, name);
+    out_ += ':';
+    after_value_ = false;
+}
+
+void Writer::string(std::string_view value) {
+    separate();
+    append_string(out_, value);
+    after_value_ = true;
+}
+
+void Writer::optional_string(const std::optional<std::string>& value) {
+    if (value) {
+        string(*value);
+    } else {
+        null();
+    }
+}
+
+void Writer::boolean(bool value) {
+    separate();
+    out_ += value ? "true" : "false";
+    after_value_ = true;
+}
+
+void Writer::null() {
+    separate();
+    out_ += "null";
+    after_value_ = true;
+}
+
+void Writer::integer(long long value) {
+    separate();
+    append_integer(out_, value);
+    after_value_ = true;
+}
+
+void Writer::value(const nlohmann::json& value) {
+    separate();
+    append(out_, value);
+    after_value_ = true;
+}
+
+void Writer::json_text(std::string_view text) {
+    separate();
+    out_ += text;
+    after_value_ = true;
 }
 
 } // namespace korvel::json_output

@@ -35,17 +35,17 @@ Listing<ListedBusinessUnit>
 BusinessUnitService::list(const Caller& caller, bool count_waiting_review,
                           const std::optional<store::Page>& page) const {
     auto listed = context_.db.read([&](Connection& c) {
-        const auto units =
+        auto units =
             store::business_unit_store::list(c, caller.tenant_id, caller.visible_units(), page);
         std::vector<ListedBusinessUnit> result;
         result.reserve(units.size());
-        for (const auto& unit : units) {
+        for (auto& unit : units) {
             std::optional<int> waiting;
             if (count_waiting_review) {
                 waiting = static_cast<int>(store::received_invoice_store::count_in_unit(
                     c, unit.aggregate_id, {"WAITING_REVIEW", "IN_REVIEW"}));
             }
-            result.push_back({unit, waiting});
+            result.push_back({std::move(unit), waiting});
         }
         return result;
     });

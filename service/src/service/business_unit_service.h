@@ -24,7 +24,7 @@ struct BusinessUnitInput {
 };
 
 struct ListedBusinessUnit {
-    store::BusinessUnit unit;
+    store::ListedUnit unit;
     // Only when asked for.
     std::optional<int> invoices_waiting_review;
 };

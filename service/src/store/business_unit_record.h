@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/json_column.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -9,7 +11,9 @@ namespace korvel::store {
 
 using nlohmann::json;
 
-struct BusinessUnit {
+// `Configuration` is json where rules read a unit's configurations, and StoredJson where a list
+// only passes them on: parsing four columns of every row was a large share of a page's cost.
+template <class Configuration> struct BusinessUnitOf {
     std::string aggregate_id;
     std::string tenant_id;
     std::string name;
@@ -19,13 +23,16 @@ struct BusinessUnit {
     std::optional<std::string> inbox_email;
     bool read_inbox = true;
     bool extract_line_items = false;
-    json import_configuration;
-    json export_configuration;
-    json processing_configuration;
-    json notification_configuration;
+    Configuration import_configuration;
+    Configuration export_configuration;
+    Configuration processing_configuration;
+    Configuration notification_configuration;
     bool active = true;
     std::string created_at;
     std::string updated_at;
 };
+
+using BusinessUnit = BusinessUnitOf<json>;
+using ListedUnit = BusinessUnitOf<StoredJson>;
 
 } // namespace korvel::store

@@ -2,6 +2,8 @@
 
 #include "store/json_column.h"
 
+#include <type_traits>
+
 namespace korvel::store::business_unit_store {
 
 namespace {
@@ -10,8 +12,16 @@ namespace {
     "extract_line_items, import_configuration, export_configuration, processing_configuration, "   \
     "notification_configuration, active, created_at, updated_at"
 
-BusinessUnit read_row(const Statement& row) {
-    BusinessUnit u;
+template <class Configuration> Configuration configuration(const Statement& row, int column) {
+    if constexpr (std::is_same_v<Configuration, StoredJson>) {
+        return {row.optional_text(column)};
+    } else {
+        return from_column(row.optional_text(column));
+    }
+}
+
+template <class Configuration> BusinessUnitOf<Configuration> read_row(const Statement& row) {
+    BusinessUnitOf<Configuration> u;
     u.aggregate_id = row.text(0);
     u.tenant_id = row.text(1);
     u.name = row.text(2);
@@ -21,10 +31,10 @@ BusinessUnit read_row(const Statement& row) {
     u.inbox_email = row.optional_text(6);
     u.read_inbox = row.boolean(7);
     u.extract_line_items = row.boolean(8);
-    u.import_configuration = from_column(row.optional_text(9));
-    u.export_configuration = from_column(row.optional_text(10));
-    u.processing_configuration = from_column(row.optional_text(11));
-    u.notification_configuration = from_column(row.optional_text(12));
+    u.import_configuration = configuration<Configuration>(row, 9);
+    u.export_configuration = configuration<Configuration>(row, 10);
+    u.processing_configuration = configuration<Configuration>(row, 11);
+    u.notification_configuration = configuration<Configuration>(row, 12);
     u.active = row.boolean(13);
     u.created_at = row.text(14);
     u.updated_at = row.text(15);
@@ -45,14 +55,17 @@ std::optional<BusinessUnit> find(Connection& c, const std::string& id) {
     if (!row.step()) {
         return std::nullopt;
     }
-    return read_row(row);
+    return read_row<json>(row);
 }
 
-std::vector<BusinessUnit> list(Connection& c, const std::string& tenant_id,
-                               const std::optional<std::vector<std::string>>& allowed,
-                               const std::optional<Page>& page) {
+std::vector<ListedUnit> list(Connection& c, const std::string& tenant_id,
+                             const std::optional<std::vector<std::string>>& allowed,
+                             const std::optional<Page>& page) {
     const auto allowed_json = as_json_array(allowed);
-    std::vector<BusinessUnit> units;
+    std::vector<ListedUnit> units;
+    if (page) {
+        units.reserve(static_cast<std::size_t>(page->limit));
+    }
     auto rows = c.query(
         "SELECT " KORVEL_BU_COLUMNS " FROM business_units WHERE tenant_id = ?1 "
         "AND (?2 IS NULL OR aggregate_id IN (SELECT value FROM json_each(?2))) "
@@ -60,7 +73,7 @@ std::vector<BusinessUnit> list(Connection& c, const std::string& tenant_id,
         "ORDER BY seq LIMIT ?4",
         tenant_id, allowed_json, page ? page->start_key : std::nullopt, page ? page->limit : -1);
     while (rows.step()) {
-        units.push_back(read_row(rows));
+        units.push_back(read_row<StoredJson>(rows));
     }
     return units;
 }
@@ -84,7 +97,7 @@ std::optional<BusinessUnit> find_by_inbox(Connection& c, const std::string& emai
     if (!row.step()) {
         return std::nullopt;
     }
-    return read_row(row);
+    return read_row<json>(row);
 }
 
 bool inbox_taken(Connection& c, const std::string& email, const std::string& except_id) {

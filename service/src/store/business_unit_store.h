@@ -8,9 +8,9 @@ namespace korvel::store::business_unit_store {
 
 std::optional<BusinessUnit> find(Connection& c, const std::string& id);
 // `allowed` limits the list to these ids; nullopt means every unit of the tenant.
-std::vector<BusinessUnit> list(Connection& c, const std::string& tenant_id,
-                               const std::optional<std::vector<std::string>>& allowed,
-                               const std::optional<Page>& page);
+std::vector<ListedUnit> list(Connection& c, const std::string& tenant_id,
+                             const std::optional<std::vector<std::string>>& allowed,
+                             const std::optional<Page>& page);
 // Ids of `ids` that are business units of the tenant.
 std::vector<std::string> existing_ids(Connection& c, const std::string& tenant_id,
                                       const std::vector<std::string>& ids);
