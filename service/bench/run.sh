@@ -57,6 +57,8 @@ both() {
 }
 
 echo "korvel-service on loopback, wrk 2 threads x 16 connections, 10 s each"
+# Unmeasured: the first figure should not pay for the page cache and the token check warming up.
+wrk -t2 -c16 -d2s -H "Authorization: Bearer $token" "$origin/api/tenant/me" >/dev/null
 both ""
 python3 "$here/writer.py" "$origin" "$token" 200 >"$data_dir/writer.out" &
 writer=$!
