@@ -290,27 +290,18 @@ TEST_F(OrganisationTest, UnitAnswersAreTheLibrarysTextOfTheirValues) {
         configured_id = configured_id.empty() ? id : configured_id;
     }
     const json& read = alone.at(configured_id);
+    // What was sent comes back, the processing settings completed with their defaults.
+    json sent_integration = configured["integration_configuration"];
+    sent_integration["processing_configuration"].update(
+        {{"processing_flow", "REVIEW_REQUIRED"},
+         {"check_unique_invoices", false},
+         {"add_timestamp_prefix_to_exported_invoices", false}});
     EXPECT_EQ(read, (json{{"active", true},
                           {"aggregate_id", read["aggregate_id"]},
                           {"extract_line_items", true},
                           {"ident", "0042"},
                           {"inbox_email", nullptr},
-                          {"integration_configuration",
-                           {{"import_configuration",
-                             {{"name", "BusinessUnitEmailImportConfigurationDto"},
-                              {"email", "vhod@demo.example"},
-                              {"read_directly", true}}},
-                            {"export_configuration",
-                             {{"name", "FolderExportConfigurationDto"},
-                              {"folder_path", "C:\\Izvoz\\Računi \"2025\"\n"},
-                              {"export_eslog_envelope", true}}},
-                            {"processing_configuration",
-                             {{"name", "ProcessingConfigurationDto"},
-                              {"document_type_name", "račun\x7f"},
-                              {"batch_splitting", true},
-                              {"processing_flow", "REVIEW_REQUIRED"},
-                              {"check_unique_invoices", false},
-                              {"add_timestamp_prefix_to_exported_invoices", false}}}}},
+                          {"integration_configuration", sent_integration},
                           {"integration_type", "ESLOG"},
                           {"name", configured["name"]},
                           {"notification_configuration",
