@@ -2,14 +2,26 @@ import pluginVue from 'eslint-plugin-vue';
 import { defineConfigWithVueTs, vueTsConfigs } from '@vue/eslint-config-typescript';
 import { createNodeResolver, importX } from 'eslint-plugin-import-x';
 import tseslint from 'typescript-eslint';
+import { readdirSync } from 'node:fs';
+import { join } from 'node:path';
 
-// The client's folders and which way their imports may point: a feature uses `core` and
-// `desktop`; `desktop` uses `core`; `core` uses neither; only `app/` (the entry) connects them all.
-const features = ['intake', 'invoices', 'history', 'analytics', 'splitting', 'administration'];
+// The client's folders and which way their imports may point: a feature uses `core`, `desktop` and
+// another feature's public face (its `index.ts`); `desktop` uses `core`; `core` uses neither; only
+// `app/` (the entry) connects them all. Every folder beside these is a feature, and so is each
+// folder of `administration/`, so a new one is guarded without a change here.
+const notFeatures = new Set(['app', 'core', 'desktop', 'locales', 'test', 'build', 'public', 'dist', 'node_modules']);
+const foldersIn = (folder) => readdirSync(join(import.meta.dirname, folder), { withFileTypes: true }).filter((entry) => entry.isDirectory()).map((entry) => entry.name);
+const featureAreas = foldersIn('.').filter((name) => !notFeatures.has(name));
+const features = featureAreas.flatMap((area) => (area === 'administration' ? foldersIn(area).map((name) => `${area}/${name}`) : [area]));
 const boundaries = [
-  { target: './core', from: ['./app', './desktop', ...features.map((feature) => `./${feature}`)], message: 'core is the spine: it never imports the entry, the platform or a feature.' },
-  { target: './desktop', from: ['./app', ...features.map((feature) => `./${feature}`)], message: 'desktop is the platform: it never imports the entry or a feature.' },
-  ...features.map((feature) => ({ target: `./${feature}`, from: ['./app'], message: 'Features never import the entry.' })),
+  { target: './core', from: ['./app', './desktop', ...featureAreas.map((area) => `./${area}`)], message: 'core is the spine: it never imports the entry, the platform or a feature.' },
+  { target: './desktop', from: ['./app', ...featureAreas.map((area) => `./${area}`)], message: 'desktop is the platform: it never imports the entry or a feature.' },
+  ...featureAreas.map((area) => ({ target: `./${area}`, from: ['./app'], message: 'Features never import the entry.' })),
+  ...features.flatMap((feature) =>
+    features
+      .filter((other) => other !== feature)
+      .map((other) => ({ target: `./${feature}`, from: `./${other}`, except: ['./index.ts'], message: `Use what ${other} offers through its index.ts, not its insides.` })),
+  ),
 ];
 
 // Only services talk HTTP: pages, components, stores and composables go through one.

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { BusinessUnit } from '../core/organisation/businessUnit';
 import type { ExportConfiguration, AnyProcessingConfiguration } from '../core/organisation/integration';
 import type { Role } from '../core/permissions/roles';
-import type { ReceivedInvoice } from '../invoices/model/receivedInvoice';
+import type { ReceivedInvoice } from '../invoices';
 import { exportFolderOf, historyActions } from './historyActions';
 
 const unit = (exportConfiguration: ExportConfiguration | null, processing: AnyProcessingConfiguration | null = null) =>

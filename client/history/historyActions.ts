@@ -1,6 +1,6 @@
 import type { BusinessUnit } from '../core/organisation/businessUnit';
 import { meetsRole, type Role } from '../core/permissions/roles';
-import type { ReceivedInvoice } from '../invoices/model/receivedInvoice';
+import type { ReceivedInvoice } from '../invoices';
 
 const retryable = ['WAITING_REVIEW', 'IN_REVIEW', 'EXTRACTION_FAILED'];
 const movable = ['CONFIRMED', 'EXPORTED', 'EXPORT_ERROR', 'REJECTED', 'EXTRACTION_FINISHED'];

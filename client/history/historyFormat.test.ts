@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { ReceivedInvoice } from '../invoices/model/receivedInvoice';
+import type { ReceivedInvoice } from '../invoices';
 import { confirmedRows, localDateTime } from './historyFormat';
 
 const value = (text: string | null) => ({ value: text, x: -1, y: -1, width: -1, height: -1, page_number: -1 });

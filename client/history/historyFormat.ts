@@ -1,6 +1,6 @@
 import { numberFormattingLocale } from '../core/components/inputs/numberMask';
 import { dayjs } from '../core/i18n/dates';
-import type { FieldValue, ReceivedInvoice } from '../invoices/model/receivedInvoice';
+import type { FieldValue, ReceivedInvoice } from '../invoices';
 
 /** A UTC time of the service in local time, as "DD.MM.YYYY HH:mm:ss". */
 export function localDateTime(utc: string | null | undefined): string {

@@ -1,5 +1,5 @@
 import { dayjs } from '../core/i18n/dates';
-import type { InvoiceStatus } from '../invoices/model/receivedInvoice';
+import type { InvoiceStatus } from '../invoices';
 
 /** The filter form: every field may stay empty; dates as typed, "DD.MM.YYYY". */
 export interface HistoryFilter {

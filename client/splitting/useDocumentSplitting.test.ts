@@ -1,8 +1,8 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { nextTick } from 'vue';
 import { PDFDocument } from 'pdf-lib';
-import { processFile } from '../intake/fileProcessingService';
-import { useInvoiceStore } from '../invoices/invoiceStore';
+import { processFile } from '../intake';
+import { useInvoiceStore } from '../invoices';
 import { getBusinessUnits } from '../core/organisation/organisationService';
 import { catalogue } from '../core/i18n/catalogue';
 import { useSnackbar } from '../core/snackbar/useSnackbar';

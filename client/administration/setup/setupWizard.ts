@@ -8,7 +8,7 @@ import type {
   ProcessingFlow,
 } from '../../core/organisation/integration';
 import { flowOf } from '../../core/organisation/integration';
-import { notificationSettingsOf, type TenantFormModel } from '../tenants/tenantForm';
+import { notificationSettingsOf, type TenantFormModel } from '../tenants';
 
 export const erpChoices = ['pantheon', 'vasco', 'icenter', 'minimax', 'oppis', 'notsure'] as const;
 export type ErpChoice = (typeof erpChoices)[number];

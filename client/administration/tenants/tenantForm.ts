@@ -6,7 +6,7 @@ import type {
   IntegrationType,
   ProcessingConfiguration,
 } from '../../core/organisation/integration';
-import { settingsFrom, type NotificationConfiguration } from '../notifications/notificationSettings';
+import { settingsFrom, type NotificationConfiguration } from '../notifications';
 
 /** What the tenant forms edit and send: the tenant's members by its integration type. */
 export interface TenantFormModel {
