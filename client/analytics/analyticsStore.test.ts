@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { AxiosError } from 'axios';
+import { ApiError } from '../core/api/apiError';
 import { serviceApi } from '../core/api/serviceApi';
 import { useBusinessUnitStore } from '../core/organisation/businessUnitStore';
 import { signInAs } from '../test/demoSession';
@@ -59,7 +59,7 @@ describe('analyticsStore against the local service', () => {
       store.fetchDailyUsage({ date_from: '2024-01-01', date_to: '2025-03-01' }).catch((error: unknown) => error),
       store.fetchUsageTrends({ months: 37 }).catch((error: unknown) => error),
     ]);
-    expect(refusals.map((error) => (error instanceof AxiosError ? error.response?.status : error))).toEqual([400, 400, 400]);
+    expect(refusals.map((error) => (error instanceof ApiError ? error.status : error))).toEqual([400, 400, 400]);
     expect(store.dailyUsageData).toBe(earlier);
     expect(store.loading).toBe(false);
   });
@@ -69,6 +69,6 @@ describe('analyticsStore against the local service', () => {
     const refused = await useAnalyticsStore()
       .fetchUsageTrends({ months: 12 })
       .catch((error: unknown) => error);
-    expect(refused instanceof AxiosError && refused.response?.status).toBe(403);
+    expect(refused instanceof ApiError && refused.status).toBe(403);
   });
 });

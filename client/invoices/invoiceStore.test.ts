@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { AxiosError } from 'axios';
+import { ApiError } from '../core/api/apiError';
 import { useInvoiceStore } from './invoiceStore';
 import { fetchWaitingReview } from './invoiceService';
 import { getBusinessUnits, getMyTenant } from '../core/organisation/organisationService';
@@ -22,7 +22,7 @@ beforeAll(async () => {
 });
 
 function codeOf(error: unknown): unknown[] {
-  return error instanceof AxiosError ? [error.response?.status, (error.response?.data as { code?: string })?.code] : [error];
+  return error instanceof ApiError ? [error.status, error.code] : [error];
 }
 
 describe('the review lock through the store', () => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { reactive } from 'vue';
-import { AxiosError, AxiosHeaders, type InternalAxiosRequestConfig } from 'axios';
+import { ApiError } from '../../core/api/apiError';
 import { failedState, organizationRows, unitForOrganization } from './minimaxSync';
 
 describe('Minimax organisations to synchronise', () => {
@@ -51,7 +51,7 @@ describe('Minimax organisations to synchronise', () => {
   });
 
   const refusal = (data: unknown) =>
-    new AxiosError('refused', 'ERR_BAD_REQUEST', undefined, null, { status: 400, statusText: '', data, headers: {}, config: { headers: new AxiosHeaders() } as InternalAxiosRequestConfig });
+    new ApiError('refused', { method: 'post', url: 'business-units' }, { status: 400, statusText: '', data, headers: {} });
   it.each([
     [refusal({ code: 'MINIMAX_NO_API_ACCESS', details: 'NO_API_ACCESS' }), 'NO_API_ACCESS'],
     [refusal({ code: 'MINIMAX_ORGANIZATION_NOT_FOUND', details: null }), 'ERROR'],

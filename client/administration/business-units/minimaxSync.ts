@@ -1,3 +1,4 @@
+import { ApiError } from '../../core/api/apiError';
 import type { BusinessUnit } from '../../core/organisation/businessUnit';
 import { copyRecord } from '../../core/organisation/copyRecord';
 import type { BusinessUnitModel } from '../../core/organisation/businessUnitService';
@@ -38,6 +39,5 @@ export function unitForOrganization(organization: MinimaxOrganization, tenant: P
 
 /** How a failed creation shows in its row. */
 export function failedState(error: unknown): CreatedState {
-  const details = (error as { response?: { data?: { details?: unknown } } } | null)?.response?.data?.details;
-  return details === 'NO_API_ACCESS' ? 'NO_API_ACCESS' : 'ERROR';
+  return error instanceof ApiError && error.body.details === 'NO_API_ACCESS' ? 'NO_API_ACCESS' : 'ERROR';
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { isAxiosError } from 'axios';
+import { ApiError } from './apiError';
 import { createServiceApi, overrideTenantId, serviceApi } from './serviceApi';
 import { forgetRecordedRequests, recordedRequests, signInAs } from '../../test/demoSession';
 import { startScriptedServer } from '../../test/scriptedServer';
@@ -66,7 +66,7 @@ describe('after a 401', () => {
     const server = await startScriptedServer([{ status: 401, body: { message: 'expired' } }]);
     close = server.close;
     const failure = await createServiceApi(server.origin).get('tenant/me').catch((error: unknown) => error);
-    expect(isAxiosError(failure) && failure.response?.status).toBe(401);
+    expect(failure instanceof ApiError && failure.status).toBe(401);
     expect(server.received).toHaveLength(2);
   });
 
@@ -78,5 +78,38 @@ describe('after a 401', () => {
     await expect(createServiceApi(server.origin).get('tenant/me')).rejects.toMatchObject({ name: 'UserUnAuthenticatedException' });
     expect(server.received).toHaveLength(0);
     await vi.waitFor(() => expect(router.currentRoute.value.path).toBe('/login'), { timeout: 10_000 });
+  });
+});
+
+describe('how a failed call rejects', () => {
+  let close: (() => Promise<void>) | undefined;
+  afterEach(async () => close?.());
+
+  it.each([
+    { answer: { status: 409, body: { code: 'INVOICE_ALREADY_IN_REVIEW', details: { by: 'ana' } } }, status: 409, code: 'INVOICE_ALREADY_IN_REVIEW', details: { by: 'ana' } },
+    { answer: { status: 500, body: 'plain text' }, status: 500, code: undefined, details: undefined },
+    { answer: { status: 404, body: { message: 'No such invoice' } }, status: 404, code: undefined, details: undefined },
+  ])('an answer $status gives an ApiError with code $code', async ({ answer, status, code, details }) => {
+    await signInAs('bu.user');
+    const server = await startScriptedServer([answer]);
+    close = server.close;
+    const failure = await createServiceApi(server.origin).post('received-invoices/7/confirm', { note: 'x' }).catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(ApiError);
+    expect(failure).toMatchObject({ status, code, cancelled: false, request: { method: 'post', url: 'received-invoices/7/confirm' }, answer: { data: answer.body } });
+    expect((failure as ApiError).body.details).toEqual(details);
+  });
+
+  it('tells a cancelled call and a call that got no answer apart', async () => {
+    await signInAs('bu.user');
+    const server = await startScriptedServer([{ status: 200, body: {} }]);
+    const origin = server.origin;
+    await server.close();
+    const unanswered = await createServiceApi(origin).get('tenant/me').catch((error: unknown) => error);
+    expect(unanswered).toMatchObject({ name: 'ApiError', status: undefined, answer: null, cancelled: false });
+
+    const cancel = new AbortController();
+    cancel.abort();
+    const cancelled = await createServiceApi(origin).get('tenant/me', { signal: cancel.signal }).catch((error: unknown) => error);
+    expect(cancelled).toMatchObject({ name: 'ApiError', status: undefined, cancelled: true });
   });
 });

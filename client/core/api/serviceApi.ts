@@ -1,5 +1,5 @@
-import type { AxiosHeaders, AxiosInstance, AxiosRequestConfig, AxiosResponse, InternalAxiosRequestConfig } from 'axios';
-import { isHttpError } from './httpErrors';
+import type { AxiosError, AxiosHeaders, AxiosInstance, AxiosRequestConfig, AxiosResponse, InternalAxiosRequestConfig } from 'axios';
+import { ApiError } from './apiError';
 import { loadOnce } from '../loading/loadOnce';
 import { withCrashReporter } from '../crashReports/crashReporter';
 import { runtimeConfig } from '../config/runtimeConfig';
@@ -68,9 +68,29 @@ async function identify(config: InternalAxiosRequestConfig): Promise<InternalAxi
   return config;
 }
 
+/**
+ * The HTTP client's failure, recognised by the mark it carries: asking the client's own check
+ * would put the client into the first download, and it loads only with the first call.
+ */
+function isHttpError(error: unknown): error is AxiosError {
+  return typeof error === 'object' && error !== null && (error as { isAxiosError?: unknown }).isAxiosError === true;
+}
+
+/** The HTTP client's failure as the one error callers see; any other failure passes unchanged. */
+function toApiError(error: unknown): unknown {
+  if (!isHttpError(error)) return error;
+  const { method, url, baseURL, data } = error.config ?? {};
+  const answer = error.response
+    ? { status: error.response.status, statusText: error.response.statusText, data: error.response.data, headers: { ...error.response.headers } }
+    : null;
+  return new ApiError(error.message, { method, url, baseURL, data }, answer, error.code === 'ERR_CANCELED');
+}
+
 async function recover(bare: AxiosInstance, error: unknown) {
-  withCrashReporter((sentry) => sentry.captureException(error));
-  if (!isHttpError(error) || error.response?.status !== 401 || !error.config) throw error;
+  // The report and the caller get the same object, so that a failure nobody handles is not reported twice.
+  const failure = toApiError(error);
+  withCrashReporter((sentry) => sentry.captureException(failure));
+  if (!isHttpError(error) || error.response?.status !== 401 || !error.config) throw failure;
   const session = sessionHooks();
   let tokens;
   try {
@@ -102,9 +122,16 @@ export function createServiceApi(baseURL: string) {
       return instance;
     }),
   );
-  const call = <T>(send: (instance: AxiosInstance) => Promise<AxiosResponse<T>>) => client().then(send).then((r) => r.data);
+  const call = <T>(send: (instance: AxiosInstance) => Promise<AxiosResponse<T>>) =>
+    client()
+      .then(send)
+      .then(
+        (r) => r.data,
+        (error: unknown) => Promise.reject(toApiError(error)),
+      );
 
-  // Every call resolves to the answer's body; a failure rejects with the HTTP client's error.
+  // Every call resolves to the answer's body; a failed call rejects with an `ApiError`. A session
+  // that cannot be had (nobody signed in) rejects with the identity client's own error.
   return {
     get: <T>(path: string, options?: Options) => call<T>((c) => c.get<T>(path, options)),
     delete: <T>(path: string, options?: Options) => call<T>((c) => c.delete<T>(path, options)),

@@ -1,19 +1,18 @@
 import { describe, expect, it } from 'vitest';
-import { AxiosError, AxiosHeaders, type InternalAxiosRequestConfig } from 'axios';
 import type { ErrorEvent } from '@sentry/vue';
 import { createCrashReportFilter, scrubBreadcrumb, shapeHttpEvent } from './eventFilter';
+import { ApiError, type ApiRequest } from '../api/apiError';
 import { buildSettings } from '../config/settings';
 import { createLogger } from '../logger/logger';
 import { LogStore } from '../logger/logStore';
 
-function httpFailure(status: number | null, data?: unknown, config: Partial<InternalAxiosRequestConfig> = {}) {
-  const request = { url: 'received-invoices/42/confirm', method: 'post', data: '{"password":"p4ss","note":"x"}', headers: new AxiosHeaders(), ...config };
-  const response =
-    status === null ? undefined : { status, statusText: 'Status text', data, headers: { 'x-request-id': 'r-1' }, config: request as InternalAxiosRequestConfig };
-  return new AxiosError('failed', 'ERR', request as InternalAxiosRequestConfig, null, response);
+function httpFailure(status: number | null, data?: unknown, config: Partial<ApiRequest> = {}) {
+  const request = { url: 'received-invoices/42/confirm', method: 'post', data: '{"password":"p4ss","note":"x"}', ...config };
+  const answer = status === null ? null : { status, statusText: 'Status text', data, headers: { 'x-request-id': 'r-1' } };
+  return new ApiError('failed', request, answer);
 }
 
-const event = (): ErrorEvent => ({ type: undefined, event_id: 'e-1', exception: { values: [{ type: 'AxiosError', value: 'failed' }] } });
+const event = (): ErrorEvent => ({ type: undefined, event_id: 'e-1', exception: { values: [{ type: 'ApiError', value: 'failed' }] } });
 
 describe('crash reports of failed service calls', () => {
   it.each([
@@ -49,7 +48,7 @@ describe('crash reports of failed service calls', () => {
   });
 
   it.each([
-    ['the user pool', { url: buildSettings.identity.userPoolEndpoint, headers: AxiosHeaders.from({ 'X-Amz-Target': 'AWSCognitoIdentityProviderService.InitiateAuth' }) }],
+    ['the user pool', { url: buildSettings.identity.userPoolEndpoint }],
     ['the token endpoint', { url: `${buildSettings.identity.hostedDomain}/oauth2/token` }],
   ])('keeps the bodies and headers of a call of %s out of the report', (_, config) => {
     const answer = { AccessToken: 'at-1', message: 'x' };

@@ -1,27 +1,17 @@
-import type { AxiosRequestConfig } from 'axios';
-import { isHttpError } from '../api/httpErrors';
+import { ApiError, type ApiRequest } from '../api/apiError';
 import type { Breadcrumb, ErrorEvent, Event, EventHint } from '@sentry/vue';
 import type { Logger } from '../logger';
-import { businessErrorCodes, type ServiceErrorBody } from '../api/businessCodes';
+import { businessErrorCodes } from '../api/businessCodes';
 import { buildSettings } from '../config/settings';
 import { maskSecrets, redactedBody, withoutQuery } from '../privacy/secretFields';
-
-/** Header names are compared without case, as HTTP does, whether the headers are a plain object or the client's own. */
-function hasHeader(headers: unknown, name: string): boolean {
-  if (typeof headers !== 'object' || headers === null) return false;
-  const wanted = name.toLowerCase();
-  return Object.entries(headers).some(([key, value]) => key.toLowerCase() === wanted && value !== undefined && value !== null);
-}
 
 /**
  * A call of the user pool or of the hosted sign-in endpoints: their answers carry tokens and
  * codes, so neither their bodies nor their headers go into a report.
  */
-function isIdentityCall(config: AxiosRequestConfig | undefined): boolean {
-  if (!config) return false;
-  if (hasHeader(config.headers, 'X-Amz-Target')) return true;
+function isIdentityCall(request: ApiRequest): boolean {
   try {
-    const address = new URL(config.url ?? '', config.baseURL ?? globalThis.location?.href);
+    const address = new URL(request.url ?? '', request.baseURL ?? globalThis.location?.href);
     const userPool = new URL(buildSettings.identity.userPoolEndpoint);
     const hosted = new URL(buildSettings.identity.hostedDomain);
     if (address.origin === userPool.origin && address.pathname === userPool.pathname) return true;
@@ -38,26 +28,26 @@ function isIdentityCall(config: AxiosRequestConfig | undefined): boolean {
  */
 export function shapeHttpEvent(event: ErrorEvent, hint: EventHint): ErrorEvent | null {
   const error = hint.originalException;
-  if (!isHttpError(error) || !error.response) return event;
-  const { status, statusText, data, headers } = error.response;
-  const body = (data ?? {}) as ServiceErrorBody;
-  if (body.code && businessErrorCodes.includes(body.code)) return null;
+  if (!(error instanceof ApiError) || !error.answer) return event;
+  const { status, statusText, data, headers } = error.answer;
+  const { body, request } = error;
+  if (error.code && businessErrorCodes.includes(error.code)) return null;
 
   const type = `Http${status}Error${body.code ? `_${body.code}` : ''}`;
-  const method = (error.config?.method ?? 'unknown-method').toUpperCase();
-  const path = withoutQuery(error.config?.url ?? 'unknown-endpoint');
+  const method = (request.method ?? 'unknown-method').toUpperCase();
+  const path = withoutQuery(request.url ?? 'unknown-endpoint');
   const detail = body.details !== undefined ? JSON.stringify(body.details) : (body.message ?? statusText);
   const value = `${method} ${path} failed with status ${status}: ${detail}`;
   for (const exception of event.exception?.values ?? []) {
     exception.type = type;
     exception.value = value;
   }
-  const identity = isIdentityCall(error.config);
+  const identity = isIdentityCall(request);
   event.contexts = {
     ...event.contexts,
     Error: { error_id: body.error_id, code: body.code },
     http: {
-      request: { url: error.config?.url, method: error.config?.method, data: identity ? undefined : redactedBody(error.config?.data) },
+      request: { url: request.url, method: request.method, data: identity ? undefined : redactedBody(request.data) },
       response: identity ? { status, statusText } : { status, statusText, data, headers: { ...headers }, code: body.code },
     },
   };

@@ -1,4 +1,5 @@
 import { useRouter, type Router } from 'vue-router';
+import { ApiError } from '../api/apiError';
 import type { BusinessUnit } from '../organisation/businessUnit';
 import { useBusinessUnitStore } from '../organisation/businessUnitStore';
 import { useTenantStore } from '../organisation/tenantStore';
@@ -42,7 +43,7 @@ export function baseRouteOf(path: string, id: string | undefined): string {
 }
 
 function failureMessage(error: unknown, notFoundMessage: string): string {
-  const status = (error as { response?: { status?: number } } | null)?.response?.status;
+  const status = error instanceof ApiError ? error.status : undefined;
   if (status === 400) return 'composables.useUrlResourceHandler.invalid_resource_id';
   if (status === 404) return notFoundMessage;
   return 'general_messages.server_error';

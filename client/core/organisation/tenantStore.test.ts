@@ -34,7 +34,7 @@ describe('tenant store writes', () => {
 
     // The list that still shows the first version may not write over the second.
     await expect(store.editTenant({ aggregate_id: created.aggregate_id, name: 'Stale', updated_at: created.updated_at })).rejects.toMatchObject({
-      response: { status: 409 },
+      status: 409,
     });
 
     await store.setStateTenant(renamed);
@@ -64,7 +64,7 @@ describe('tenant store writes', () => {
   it('refuses to delete an active tenant and keeps it listed', async () => {
     const store = useTenantStore();
     const created = await store.createTenant({ ...newTenant, name: 'Aktivna d.o.o.' });
-    await expect(store.deleteTenant(created.aggregate_id)).rejects.toMatchObject({ response: { status: 409 } });
+    await expect(store.deleteTenant(created.aggregate_id)).rejects.toMatchObject({ status: 409 });
     expect(store.tenants.map((t) => t.aggregate_id)).toContain(created.aggregate_id);
   });
 });

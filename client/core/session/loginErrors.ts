@@ -1,4 +1,4 @@
-import { isHttpError } from '../api/httpErrors';
+import { isApiRefusal } from '../api/apiError';
 import { IdentityError } from '../identity/identityError';
 
 /** The catalogue key shown for a failed password sign-in. */
@@ -10,7 +10,7 @@ export function signInErrorKey(error: unknown): string {
 
 /** The catalogue key shown when the company sign-on cannot start. */
 export function providerSignInErrorKey(error: unknown): string {
-  return isHttpError(error) && error.response?.status === 403 ? 'views.login.sso_no_provider' : 'views.login.sso_error';
+  return isApiRefusal(error, 403) ? 'views.login.sso_no_provider' : 'views.login.sso_error';
 }
 
 /** Whether the sign-in page was reached from a refused hosted sign-in. */

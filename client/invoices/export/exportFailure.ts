@@ -1,3 +1,4 @@
+import { isApiRefusal } from '../../core/api/apiError';
 import { withCrashReporter } from '../../core/crashReports/crashReporter';
 import { patchStatus } from '../invoiceService';
 import { ExportError, InvoiceAlreadyInExportError } from './exportErrors';
@@ -8,7 +9,7 @@ export interface ExportAttempt {
   folderPath?: string;
 }
 
-const isConflict = (error: unknown) => (error as { response?: { status?: number } } | null)?.response?.status === 409;
+const isConflict = (error: unknown) => isApiRefusal(error, 409);
 
 function reportCrash(error: unknown, context: Record<string, unknown>): void {
   withCrashReporter((sentry) => sentry.captureException(error, { contexts: { invoice_export: context } }));

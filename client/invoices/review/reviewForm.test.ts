@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { AxiosError, AxiosHeaders } from 'axios';
+import { ApiError } from '../../core/api/apiError';
 import { unlocatedValue, type FieldValue } from '../model/receivedInvoice';
 import { buildLayout } from '../model/reviewLayouts';
 import { confirmFailure, confirmedValues, withVatTotals } from './reviewForm';
@@ -63,10 +63,8 @@ describe('what the form confirms', () => {
   });
 });
 
-function refusal(status: number, code?: string): AxiosError {
-  const error = new AxiosError('refused', String(status));
-  error.response = { status, statusText: '', data: code ? { code } : '', headers: {}, config: { headers: new AxiosHeaders() } };
-  return error;
+function refusal(status: number, code?: string): ApiError {
+  return new ApiError('refused', { method: 'post', url: 'received-invoices/1/confirm' }, { status, statusText: '', data: code ? { code } : '', headers: {} });
 }
 
 function named(name: string, members: Record<string, unknown> = {}): Error {

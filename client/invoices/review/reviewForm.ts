@@ -1,4 +1,4 @@
-import { AxiosError } from 'axios';
+import { ApiError } from '../../core/api/apiError';
 import { unlocatedValue, type FieldValue } from '../model/receivedInvoice';
 import type { ReviewLayout } from '../model/reviewLayouts';
 import { fieldValuesOf, isProformaOf } from '../model/reviewModel';
@@ -55,8 +55,8 @@ export type ConfirmFailure =
   | { kind: 'other' };
 
 function refusal(error: unknown): { status?: number; code?: string } {
-  if (!(error instanceof AxiosError)) return {};
-  return { status: error.response?.status, code: (error.response?.data as { code?: string } | undefined)?.code };
+  if (!(error instanceof ApiError)) return {};
+  return { status: error.status, code: error.code };
 }
 
 /**

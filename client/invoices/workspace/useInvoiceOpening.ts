@@ -1,6 +1,6 @@
 import { computed, ref, shallowRef } from 'vue';
 import { useRouter } from 'vue-router';
-import { AxiosError } from 'axios';
+import { ApiError } from '../../core/api/apiError';
 import { logger } from '../../core/logger';
 import { meetsRole } from '../../core/permissions/roles';
 import { showSnackbarMessage } from '../../core/snackbar/useSnackbar';
@@ -11,8 +11,8 @@ import { getBusinessUnit } from '../../core/organisation/organisationService';
 import { useInvoiceStore } from '../invoiceStore';
 import type { ReviewModel } from '../model/reviewModel';
 
-const refusalCode = (error: unknown) => (error instanceof AxiosError ? (error.response?.data as { code?: string } | undefined)?.code : undefined);
-const hasAnswerBody = (error: unknown) => error instanceof AxiosError && Boolean(error.response?.data);
+const refusalCode = (error: unknown) => (error instanceof ApiError ? error.code : undefined);
+const hasAnswerBody = (error: unknown) => error instanceof ApiError && Boolean(error.answer?.data);
 
 /**
  * The document open in the workspace. Reviewers (at least `BU_USER`) hold its review lock while it

@@ -1,5 +1,5 @@
 import { computed, reactive, shallowRef } from 'vue';
-import { isCancel } from 'axios';
+import { ApiError } from '../../api/apiError';
 import { logger } from '../../logger';
 import { showSnackbarMessage } from '../../snackbar/useSnackbar';
 
@@ -66,7 +66,7 @@ export function createKeySetPager<T>(fetchPage: FetchPage<T>, pageSize: number) 
       return answer.results;
     } catch (error) {
       // A newer request replaced this one and owns the busy state now.
-      if (isCancel(error)) return undefined;
+      if (error instanceof ApiError && error.cancelled) return undefined;
       logger.error({ error }, 'Pagination error');
       showSnackbarMessage('general_messages.pagination_error', 'error', 4000, true);
       state.loading = false;
