@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { sumTwoDecimals, toCents, toTwoDecimals } from './decimal';
+import { parseDecimal, plainText, sumOf, sumTwoDecimals, toCents, toTwoDecimals } from './decimal';
 
 describe('two-decimal amounts', () => {
   it.each([
@@ -35,5 +35,32 @@ describe('two-decimal amounts', () => {
     expect(toCents('x1')).toBeNull();
     expect(toCents('.')).toBeNull();
     expect(toCents('0')).toBe(0n);
+  });
+});
+
+describe('exact decimals', () => {
+  it.each([
+    ['114.3600', { units: 1143600n, scale: 4 }],
+    ['12,5', { units: 125n, scale: 1 }],
+    ['-0.05', { units: -5n, scale: 2 }],
+    [1.5e-7, { units: 15n, scale: 8 }],
+    ['2.5e3', { units: 2500n, scale: 0 }],
+    [' 7 ', { units: 7n, scale: 0 }],
+    ['1.234,5', null],
+    ['1e999999999', null],
+    ['e5', null],
+    [Number.POSITIVE_INFINITY, null],
+    [undefined, null],
+  ])('reads %j as %o', (input, expected) => {
+    expect(parseDecimal(input)).toEqual(expected);
+  });
+
+  it.each([
+    [['0.1', '0.2'], '0.3'],
+    [[1e-7, '1'], '1.0000001'],
+    [['-2.50', '2.5', 'x'], '0'],
+    [['1e3', '-0.001'], '999.999'],
+  ])('sums %j exactly to %s', (inputs, expected) => {
+    expect(plainText(sumOf(inputs))).toBe(expected);
   });
 });
