@@ -1,7 +1,7 @@
 import { appVersion } from '../core/config/runtimeConfig';
 import { logger } from '../core/logger';
-import { createMachineIdentity, randomUuid } from './machineIdentity';
-import type { Platform } from './platform';
+import { createMachineIdentity } from './machineIdentity';
+import type { Platform } from './platformInterface';
 
 export const machineIdStorageKey = 'korvel_machine_id';
 
@@ -9,12 +9,12 @@ function storedMachineId(): string {
   try {
     const stored = localStorage.getItem(machineIdStorageKey);
     if (stored) return stored;
-    const fresh = randomUuid();
+    const fresh = crypto.randomUUID();
     localStorage.setItem(machineIdStorageKey, fresh);
     return fresh;
   } catch (error) {
     logger.error({ error }, 'Failed to handle web machine ID');
-    return randomUuid();
+    return crypto.randomUUID();
   }
 }
 

@@ -2,7 +2,7 @@ import { buildSettings } from '../core/config/settings';
 import type { HostBridge } from './hostBridge';
 import { createHostFolders } from './hostFolders';
 import { createMachineIdentity } from './machineIdentity';
-import type { Platform, UpdateDescriptor } from './platform';
+import type { Platform, UpdateDescriptor } from './platformInterface';
 
 async function hostMachineId(bridge: HostBridge): Promise<string> {
   let answer: { id?: string } | undefined;

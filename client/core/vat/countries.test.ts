@@ -17,6 +17,13 @@ describe('country list', () => {
     expect(countries.filter((country) => !country.name.trim() || !/^\+\d+$/.test(country.phone_code))).toEqual([]);
   });
 
+  it('names every code in English rather than falling back to the code, and lists them by name', () => {
+    expect(countries.filter((country) => country.name === country.alpha_2).map((country) => country.alpha_2)).toEqual([]);
+    const names = countries.map((country) => country.name);
+    expect(names).toEqual([...names].sort(new Intl.Collator('en').compare));
+    expect(names.slice(0, 2)).toEqual(['Afghanistan', 'Åland Islands']);
+  });
+
   it('builds every flag from the regional indicator symbols of its code', () => {
     expect(countries.filter((country) => lettersOfFlag(country.flag) !== country.alpha_2)).toEqual([]);
     expect(countries.find((country) => country.alpha_2 === 'SI')?.flag).toBe('\u{1F1F8}\u{1F1EE}');

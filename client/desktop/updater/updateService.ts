@@ -1,6 +1,7 @@
 import { reactive } from 'vue';
 import { logger } from '../../core/logger';
-import { platform, type UpdateDescriptor } from '../platform';
+import { platform } from '../platform';
+import type { UpdateDescriptor } from '../platformInterface';
 
 export const hourlyCheckMs = 3_600_000;
 

@@ -4,7 +4,7 @@ import { fetchExportData, patchStatus } from '../invoiceService';
 import { FolderNotFoundError } from './exportErrors';
 import { failedExport } from './exportFailure';
 import { exportFileNames, numberedName } from './exportFileNames';
-import type { FileExportService } from './fileExportService';
+import type { FileExportService } from './fileExportInterface';
 
 const log = logger.getChildLogger('DesktopFileExportService');
 

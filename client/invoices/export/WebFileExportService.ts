@@ -1,7 +1,7 @@
 import { fetchExportData, patchStatus } from '../invoiceService';
 import { failedExport } from './exportFailure';
 import { exportFileNames } from './exportFileNames';
-import type { FileExportService } from './fileExportService';
+import type { FileExportService } from './fileExportInterface';
 
 // Browsers drop downloads that follow each other too closely.
 const pauseBetweenDownloads = 300;

@@ -5,7 +5,7 @@ import { signInAs } from '../../test/demoSession';
 import { confirmedInvoices, createFolderUnit, emptyFolder, invoicePdf, nodeFolders, recordingLogger, statusOf, visibleFiles } from '../../test/exportFixtures';
 import { createAutomaticScheduler, exportIntervalMs, exportPermits, invoiceTimeoutMs, type FolderMaps, type SchedulerParts } from './automaticScheduler';
 import { DesktopFileExportService } from './DesktopFileExportService';
-import type { FileExportService } from './fileExportService';
+import type { FileExportService } from './fileExportInterface';
 
 const noFolders: FolderMaps = { directExport: new Map(), reviewRequired: new Map() };
 

@@ -2,7 +2,7 @@ import { withCrashReporter } from '../../core/crashReports/crashReporter';
 import type { Logger } from '../../core/logger';
 import type { ReceivedInvoice } from '../model/receivedInvoice';
 import { ExportError, FolderNotFoundError, InvoiceAlreadyInExportError } from './exportErrors';
-import type { FileExportService } from './fileExportService';
+import type { FileExportService } from './fileExportInterface';
 import { Semaphore } from './semaphore';
 
 export const exportIntervalMs = 120_000;

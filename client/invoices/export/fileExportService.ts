@@ -1,10 +1,5 @@
 import { platform } from '../../desktop/platform';
-
-/** Writes an invoice's export files: into a folder inside the desktop host, as downloads in a browser. */
-export interface FileExportService {
-  /** Fails with `ExportError`, `FolderNotFoundError` or `InvoiceAlreadyInExportError`. */
-  exportAndSaveFile(folderPath: string, invoiceId: string): Promise<{ success: true }>;
-}
+import type { FileExportService } from './fileExportInterface';
 
 let chosen: Promise<FileExportService> | null = null;
 
