@@ -56,9 +56,9 @@ export default defineConfigWithVueTs(
       'vue/singleline-html-element-content-newline': 'off',
       'vue/html-self-closing': 'off',
       'vue/multi-word-component-names': 'off',
-      // A page loaded on demand (`() => import(...)`) is no cycle at start: the router may name the
-      // pages that use it.
-      'import-x/no-cycle': ['error', { ignoreExternal: true, allowUnsafeDynamicCyclicDependency: true }],
+      // Imports loaded on demand count too: the session's steps reach the router through
+      // `core/router/currentRouter.ts`, so the pages the router loads never lead back to it.
+      'import-x/no-cycle': ['error', { ignoreExternal: true }],
       'import-x/no-restricted-paths': ['error', { basePath: import.meta.dirname, zones: boundaries }],
     },
   },

@@ -1,5 +1,6 @@
 import { createRouter, createWebHistory } from 'vue-router';
 import { routes } from './routes';
+import { setCurrentRouter } from './currentRouter';
 import { decideNavigation } from './navigationGuard';
 import { useUserStore } from '../session/userStore';
 import { useAppStateStore } from '../session/appStateStore';
@@ -12,6 +13,7 @@ import { loadFormsAndFormats } from '../i18n/setLocale';
 
 /** Created with the main chunk, installed only after the start-up run (see bootstrap). */
 export const router = createRouter({ history: createWebHistory(), routes });
+setCurrentRouter(router);
 
 router.beforeEach(async (to) => {
   const userStore = useUserStore();

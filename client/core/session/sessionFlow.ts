@@ -2,7 +2,7 @@ import { ref } from 'vue';
 import { withCrashReporter } from '../crashReports/crashReporter';
 import { authChannel } from '../identity/authEvents';
 import { identityClient } from '../identity/identityClient';
-import { router } from '../router';
+import { currentRouter } from '../router/currentRouter';
 import { resetAllStores } from '../stores/storeContainer';
 import { showSnackbarMessage } from '../snackbar/useSnackbar';
 import { permissionLayer } from '../permissions/permissionLayer';
@@ -27,12 +27,12 @@ export function listenToAuthEvents(): void {
   authChannel.listen(async (event) => {
     if (event === 'signedOut') {
       stopSessionWork();
-      await router.push('/login').catch(() => undefined);
+      await currentRouter().push('/login').catch(() => undefined);
     } else if (event === 'signedIn') {
       signingIn.value = true;
       try {
         await initService();
-        await router.push('/dashboard');
+        await currentRouter().push('/dashboard');
       } finally {
         signingIn.value = false;
       }
@@ -52,7 +52,7 @@ export async function signOutFromLayout(): Promise<void> {
   signingOut.value = true;
   try {
     await signOut();
-    await router.push('/login');
+    await currentRouter().push('/login');
   } finally {
     signingOut.value = false;
   }
