@@ -224,4 +224,66 @@ TEST_F(TenantTest, DeletingATenantTakesEverythingOfItAndStaysDeleted) {
     EXPECT_EQ(server->api("GET", "tenant/me", owner).status, 401);
 }
 
+TEST_F(TenantTest, ADeactivatedTenantIsLockedOutWithItsDataKeptUntilSwitchedOnAgain) {
+    const std::string key = server
+                                ->api("POST", "api-keys", tokens["second.admin"],
+                                      json{{"name", "ERP Druga"},
+                                           {"role", "BU_USER"},
+                                           {"business_unit_id", second_unit},
+                                           {"authorized_business_unit_ids", {second_unit}}})
+                                .body.value("value", "");
+    ASSERT_FALSE(key.empty());
+    received(1, "");
+    const auto documents = [&] {
+        return server->app().services().context.db.read([&](korvel::store::Connection& c) {
+            auto row = c.query("SELECT COUNT(*) FROM received_invoices WHERE tenant_id = ?",
+                               second_tenant);
+            row.step();
+            return row.integer(0);
+        });
+    };
+    const auto kept = documents();
+    const auto set_active = [&](bool active) {
+        ASSERT_EQ(server
+                      ->api("PATCH", "tenant/" + second_tenant + "/status", tokens["operator"],
+                            json{{"active", active}})
+                      .status,
+                  204);
+    };
+    const json submission = {
+        {"base64file", fixtures::base64(fixtures::text_pdf({"Racun po izklopu"}))},
+        {"file_name", "po-izklopu.pdf"},
+        {"business_unit_id", second_unit}};
+    // What the tenant's own users and programs do every day, by token and by key.
+    const auto calls = [&](const std::string& token) {
+        return std::vector<int>{
+            server->api("GET", "business-units", token).status,
+            server->api("GET", "received-invoices?business_unit_id=" + second_unit, token).status,
+            server->api("GET", "business-units", "", std::nullopt, {{"X-Api-Key", key}}).status,
+            server->api("POST", "v1/process-invoice", "", submission, {{"X-Api-Key", key}}).status,
+        };
+    };
+
+    set_active(false);
+    EXPECT_EQ(calls(tokens["second.admin"]), (std::vector<int>{401, 401, 401, 401}));
+    // A fresh sign-in reads only that its organisation is disabled, which the client shows.
+    const std::string fresh = server->id_token("second.admin");
+    const auto me = server->api("GET", "tenant/me", fresh);
+    EXPECT_EQ(me.status, 200);
+    EXPECT_EQ(me.body["active"], false);
+    EXPECT_EQ(calls(fresh), (std::vector<int>{401, 401, 401, 401}));
+    // The operator still manages it, and nothing of it was deleted.
+    EXPECT_EQ(server
+                  ->api("GET", "business-units", tokens["operator"], std::nullopt,
+                        {{"X-Override-Tenant-Id", second_tenant}})
+                  .status,
+              200);
+    EXPECT_EQ(documents(), kept);
+
+    set_active(true);
+    EXPECT_EQ(calls(tokens["second.admin"]), (std::vector<int>{200, 200, 200, 201}));
+    server->app().services().received_invoices->wait_until_processed();
+    EXPECT_EQ(documents(), kept + 1);
+}
+
 } // namespace
