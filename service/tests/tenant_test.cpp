@@ -61,21 +61,29 @@ std::string TenantTest::second_unit;
 
 TEST_F(TenantTest, BillingFollowsTheTenantsPages) {
     // Prices of the settings file: 0.08 EUR a page billed, 0.0125 USD a page to process.
+    // Months are the tenant's (Ljubljana), as its usage counts them: the last two documents
+    // arrived a second apart, on either side of its midnight into April.
     received(3, "2025-01-10T09:00:00.000Z");
-    received(1, "2025-03-31T23:59:59.000Z");
+    received(1, "2025-03-31T21:59:59.000Z");
+    received(4, "2025-03-31T22:00:00.000Z");
     received(2, ""); // today: processed, but its month is not billed yet
 
     const auto invoices =
         server->api("GET", "billing/invoices?tenant_id=" + second_tenant, tokens["operator"]);
     ASSERT_EQ(invoices.status, 200) << invoices.text;
-    ASSERT_EQ(invoices.body["results"].size(), 2u);
-    const json& march = invoices.body["results"][0];
-    const json& january = invoices.body["results"][1];
-    EXPECT_EQ(march["created_at"], "2025-04-01T00:00:00.000Z");
+    ASSERT_EQ(invoices.body["results"].size(), 3u);
+    const json& april = invoices.body["results"][0];
+    const json& march = invoices.body["results"][1];
+    const json& january = invoices.body["results"][2];
+    // Each is billed at the tenant's first midnight of the following month.
+    EXPECT_EQ(april["created_at"], "2025-04-30T22:00:00.000Z");
+    EXPECT_DOUBLE_EQ(april["total"].get<double>(), 0.32);
+    EXPECT_EQ(march["created_at"], "2025-03-31T22:00:00.000Z");
     EXPECT_DOUBLE_EQ(march["total"].get<double>(), 0.08);
-    EXPECT_EQ(january["created_at"], "2025-02-01T00:00:00.000Z");
+    EXPECT_EQ(january["created_at"], "2025-01-31T23:00:00.000Z");
     EXPECT_DOUBLE_EQ(january["total"].get<double>(), 0.24);
     EXPECT_NE(march["pantheon_id"], january["pantheon_id"]);
+    EXPECT_NE(march["pantheon_id"], april["pantheon_id"]);
     EXPECT_EQ(
         server->api("GET", "billing/invoices?tenant_id=" + second_tenant, tokens["operator"]).body,
         invoices.body);
@@ -83,9 +91,9 @@ TEST_F(TenantTest, BillingFollowsTheTenantsPages) {
     const auto costs = server->api("GET", "billing/processing-costs?tenant_id=" + second_tenant,
                                    tokens["operator"]);
     ASSERT_EQ(costs.status, 200) << costs.text;
-    EXPECT_EQ(costs.body["total_number_of_processed_pages_all_time"], 6);
+    EXPECT_EQ(costs.body["total_number_of_processed_pages_all_time"], 10);
     EXPECT_EQ(costs.body["total_number_of_processed_pages_last_30_days"], 2);
-    EXPECT_NEAR(costs.body["total_processing_cost_all_time"].get<double>(), 0.075, 1e-9);
+    EXPECT_NEAR(costs.body["total_processing_cost_all_time"].get<double>(), 0.125, 1e-9);
     EXPECT_NEAR(costs.body["total_processing_cost_last_30_days"].get<double>(), 0.025, 1e-9);
 }
 
