@@ -1,5 +1,5 @@
 import { expect, test, type Page } from '@playwright/test';
-import { chooseOption, either, signedInPage } from '../support/demo';
+import { either, signedInPage } from '../support/demo';
 import { admin, confirmRequests, createUnit, fieldInput, invoiceLines, invoiceRecord, openDocument, submitted, type Unit } from '../support/review';
 
 const run = Date.now().toString(36);
@@ -10,7 +10,9 @@ async function expectStatus(id: string, status: string): Promise<void> {
 }
 
 async function showUnitList(page: Page, unit: Unit): Promise<void> {
-  await chooseOption(page, page.getByTestId('business-unit-select'), unit.name);
+  await page.getByTestId('business-unit-select').click();
+  // An entry also shows how many documents wait in the unit.
+  await page.getByRole('option', { name: unit.name }).click();
 }
 
 test.describe('the review lock and the open document', () => {
