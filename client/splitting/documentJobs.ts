@@ -27,27 +27,16 @@ export interface SendJob {
   name: string;
 }
 
-export interface SendOutcome {
-  sent: string[];
-  failed: { name: string; error: unknown }[];
-}
-
 /**
- * Cuts and submits each job strictly one after another. A document that cannot be cut or submitted
- * does not stop the ones after it, so one bad range never leaves the user guessing which were sent.
+ * Cuts and submits each job strictly one after another, in the order of the ranges. The first
+ * document that cannot be cut or submitted ends the send: the ranges before it stay sent and the
+ * ones after it are not sent, so the user knows exactly where to pick up.
  */
-export async function sendDocuments(source: SourcePdf, jobs: readonly SendJob[], submit: (file: File) => Promise<void>): Promise<SendOutcome> {
-  const outcome: SendOutcome = { sent: [], failed: [] };
+export async function sendDocuments(source: SourcePdf, jobs: readonly SendJob[], submit: (file: File) => Promise<void>): Promise<void> {
   for (const job of jobs) {
-    try {
-      const bytes = await source.cut(pagesOf(job.list));
-      await submit(new File([bytes as BlobPart], job.name, { type: 'application/pdf' }));
-      outcome.sent.push(job.name);
-    } catch (error) {
-      outcome.failed.push({ name: job.name, error });
-    }
+    const bytes = await source.cut(pagesOf(job.list));
+    await submit(new File([bytes as BlobPart], job.name, { type: 'application/pdf' }));
   }
-  return outcome;
 }
 
 /** Offers in-memory data as a download; the temporary address goes as soon as the download has it. */

@@ -61,7 +61,7 @@ describe('sending ranges to a business unit', () => {
     expect(splitting.rangesInForce.value).toHaveLength(3);
   });
 
-  it('goes on past a range that cannot be sent and names it', { timeout: 30_000 }, async () => {
+  it('stops at a range that cannot be sent: the ranges before it stay sent, the ones after it are not sent', { timeout: 30_000 }, async () => {
     const splitting = workspace();
     splitting.load([await mail(12)]);
     splitting.setPageCount(12);
@@ -74,8 +74,8 @@ describe('sending ranges to a business unit', () => {
     splitting.askToSend('all');
     await splitting.onBusinessUnitChosen(unitId);
 
-    expect(await submissions()).toHaveLength(2);
-    expect(shown()).toEqual([{ message: 'Error processing split_11-13_mail.pdf.', color: 'error' }]);
+    expect(await submissions()).toHaveLength(1);
+    expect(shown()).toEqual([{ message: 'Error processing.', color: 'error' }]);
     expect(splitting.completionDialogOpen.value).toBe(false);
     expect(splitting.busy.value).toBe(false);
   });

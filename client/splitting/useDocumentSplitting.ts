@@ -1,6 +1,5 @@
 import { computed, ref, shallowRef, watch } from 'vue';
 import { logger } from '../core/logger';
-import { t } from '../core/i18n/catalogue';
 import { showSnackbarMessage } from '../core/snackbar/useSnackbar';
 import { buildDownload, offerDownload, sendDocuments, type SendJob } from './documentJobs';
 import { pageListProblem, rangeList, sentDocumentName, type DocumentPrefix } from './pageList';
@@ -151,17 +150,9 @@ export function useDocumentSplitting(submit: Submit) {
   async function send(target: SendTarget, businessUnitId: string, fileName: string): Promise<void> {
     const jobs = jobsOf(target, fileName);
     try {
-      const outcome = await sendDocuments(await sourcePdf(), jobs, (document) => submit(document, businessUnitId));
-      for (const failure of outcome.failed) {
-        logger.error({ error: failure.error, file_name: failure.name, business_unit_id: businessUnitId }, 'Error processing PDF ranges');
-        if (jobs.length > 1) showSnackbarMessage(t('modules.document_splitting.processing_error_document', { file_name: failure.name }), 'error', 5000);
-      }
-      if (outcome.failed.length === 0) {
-        showSnackbarMessage('modules.document_splitting.processing_success', 'success', 3000, true);
-        completionDialogOpen.value = true;
-      } else if (jobs.length === 1) {
-        showSnackbarMessage('modules.document_splitting.processing_error', 'error', 3000, true);
-      }
+      await sendDocuments(await sourcePdf(), jobs, (document) => submit(document, businessUnitId));
+      showSnackbarMessage('modules.document_splitting.processing_success', 'success', 3000, true);
+      completionDialogOpen.value = true;
     } catch (error) {
       logger.error({ error, file_name: fileName, business_unit_id: businessUnitId }, 'Error processing PDF ranges');
       showSnackbarMessage('modules.document_splitting.processing_error', 'error', 3000, true);

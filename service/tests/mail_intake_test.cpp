@@ -61,8 +61,9 @@ protected:
     }
 
     // A unit with the import mailbox `local`@ the service's inbound-mail domain.
-    static std::string unit(const std::string& local, bool read_inbox, bool auto_reply) {
-        const auto made = server->api("POST", "business-units", token,
+    static std::string unit(const std::string& local, bool read_inbox, bool auto_reply,
+                            const std::string& as = token) {
+        const auto made = server->api("POST", "business-units", as,
                                       json{{"name", "Enota " + local},
                                            {"ident", ""},
                                            {"integration_type", "ESLOG"},
@@ -97,8 +98,8 @@ protected:
         return "still in the inbox";
     }
 
-    static json documents_of(const std::string& unit_id) {
-        return server->api("GET", "received-invoices?business_unit_id=" + unit_id, token)
+    static json documents_of(const std::string& unit_id, const std::string& as = token) {
+        return server->api("GET", "received-invoices?business_unit_id=" + unit_id, as)
             .body["results"];
     }
 
@@ -344,6 +345,34 @@ TEST_F(MailIntakeTest, AMessageReadAgainMakesNoSecondDocument) {
     ASSERT_EQ(deliver("dvakrat-znova.eml", text), "processed");
     EXPECT_EQ(documents_of(unit_id).size(), 1u);
     EXPECT_EQ(replies_to("dvakrat@supplier.example").size(), 1u);
+}
+
+TEST_F(MailIntakeTest, ADeactivatedTenantsMailboxIsNotReadUntilItIsSwitchedOnAgain) {
+    const std::string second = server->id_token("second.admin");
+    const std::string operator_token = server->id_token("operator");
+    const std::string tenant_id =
+        server->api("GET", "tenant/me", second).body.value("aggregate_id", "");
+    const std::string unit_id = unit("druga-izklop", true, false, second);
+    const auto status = [&](bool active) {
+        ASSERT_EQ(server
+                      ->api("PATCH", "tenant/" + tenant_id + "/status", operator_token,
+                            json{{"active", active}})
+                      .status,
+                  204);
+    };
+    const auto message = [](const std::string& number) {
+        return mail({"From: izklop@supplier.example", "To: druga-izklop@inbox.korvel.example"},
+                    {{"racun-" + number + ".pdf", "application/pdf",
+                      korvel::testing::text_pdf({"Racun " + number})}});
+    };
+
+    status(false);
+    EXPECT_EQ(deliver("izklop-1.eml", message("1")), "ignored");
+    status(true);
+    EXPECT_EQ(deliver("izklop-2.eml", message("2")), "processed");
+    const auto documents = documents_of(unit_id, second);
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0]["s3_location"]["original_file_name"], "racun-2.pdf");
 }
 
 TEST_F(MailIntakeTest, WhatIsNoMailIsPutAsideAndTheReadingGoesOn) {

@@ -61,21 +61,29 @@ std::string TenantTest::second_unit;
 
 TEST_F(TenantTest, BillingFollowsTheTenantsPages) {
     // Prices of the settings file: 0.08 EUR a page billed, 0.0125 USD a page to process.
+    // Months are the tenant's (Ljubljana), as its usage counts them: the last two documents
+    // arrived a second apart, on either side of its midnight into April.
     received(3, "2025-01-10T09:00:00.000Z");
-    received(1, "2025-03-31T23:59:59.000Z");
+    received(1, "2025-03-31T21:59:59.000Z");
+    received(4, "2025-03-31T22:00:00.000Z");
     received(2, ""); // today: processed, but its month is not billed yet
 
     const auto invoices =
         server->api("GET", "billing/invoices?tenant_id=" + second_tenant, tokens["operator"]);
     ASSERT_EQ(invoices.status, 200) << invoices.text;
-    ASSERT_EQ(invoices.body["results"].size(), 2u);
-    const json& march = invoices.body["results"][0];
-    const json& january = invoices.body["results"][1];
-    EXPECT_EQ(march["created_at"], "2025-04-01T00:00:00.000Z");
+    ASSERT_EQ(invoices.body["results"].size(), 3u);
+    const json& april = invoices.body["results"][0];
+    const json& march = invoices.body["results"][1];
+    const json& january = invoices.body["results"][2];
+    // Each is billed at the tenant's first midnight of the following month.
+    EXPECT_EQ(april["created_at"], "2025-04-30T22:00:00.000Z");
+    EXPECT_DOUBLE_EQ(april["total"].get<double>(), 0.32);
+    EXPECT_EQ(march["created_at"], "2025-03-31T22:00:00.000Z");
     EXPECT_DOUBLE_EQ(march["total"].get<double>(), 0.08);
-    EXPECT_EQ(january["created_at"], "2025-02-01T00:00:00.000Z");
+    EXPECT_EQ(january["created_at"], "2025-01-31T23:00:00.000Z");
     EXPECT_DOUBLE_EQ(january["total"].get<double>(), 0.24);
     EXPECT_NE(march["pantheon_id"], january["pantheon_id"]);
+    EXPECT_NE(march["pantheon_id"], april["pantheon_id"]);
     EXPECT_EQ(
         server->api("GET", "billing/invoices?tenant_id=" + second_tenant, tokens["operator"]).body,
         invoices.body);
@@ -83,9 +91,9 @@ TEST_F(TenantTest, BillingFollowsTheTenantsPages) {
     const auto costs = server->api("GET", "billing/processing-costs?tenant_id=" + second_tenant,
                                    tokens["operator"]);
     ASSERT_EQ(costs.status, 200) << costs.text;
-    EXPECT_EQ(costs.body["total_number_of_processed_pages_all_time"], 6);
+    EXPECT_EQ(costs.body["total_number_of_processed_pages_all_time"], 10);
     EXPECT_EQ(costs.body["total_number_of_processed_pages_last_30_days"], 2);
-    EXPECT_NEAR(costs.body["total_processing_cost_all_time"].get<double>(), 0.075, 1e-9);
+    EXPECT_NEAR(costs.body["total_processing_cost_all_time"].get<double>(), 0.125, 1e-9);
     EXPECT_NEAR(costs.body["total_processing_cost_last_30_days"].get<double>(), 0.025, 1e-9);
 }
 
@@ -222,6 +230,68 @@ TEST_F(TenantTest, DeletingATenantTakesEverythingOfItAndStaysDeleted) {
             << c.method << " " << c.path;
     }
     EXPECT_EQ(server->api("GET", "tenant/me", owner).status, 401);
+}
+
+TEST_F(TenantTest, ADeactivatedTenantIsLockedOutWithItsDataKeptUntilSwitchedOnAgain) {
+    const std::string key = server
+                                ->api("POST", "api-keys", tokens["second.admin"],
+                                      json{{"name", "ERP Druga"},
+                                           {"role", "BU_USER"},
+                                           {"business_unit_id", second_unit},
+                                           {"authorized_business_unit_ids", {second_unit}}})
+                                .body.value("value", "");
+    ASSERT_FALSE(key.empty());
+    received(1, "");
+    const auto documents = [&] {
+        return server->app().services().context.db.read([&](korvel::store::Connection& c) {
+            auto row = c.query("SELECT COUNT(*) FROM received_invoices WHERE tenant_id = ?",
+                               second_tenant);
+            row.step();
+            return row.integer(0);
+        });
+    };
+    const auto kept = documents();
+    const auto set_active = [&](bool active) {
+        ASSERT_EQ(server
+                      ->api("PATCH", "tenant/" + second_tenant + "/status", tokens["operator"],
+                            json{{"active", active}})
+                      .status,
+                  204);
+    };
+    const json submission = {
+        {"base64file", fixtures::base64(fixtures::text_pdf({"Racun po izklopu"}))},
+        {"file_name", "po-izklopu.pdf"},
+        {"business_unit_id", second_unit}};
+    // What the tenant's own users and programs do every day, by token and by key.
+    const auto calls = [&](const std::string& token) {
+        return std::vector<int>{
+            server->api("GET", "business-units", token).status,
+            server->api("GET", "received-invoices?business_unit_id=" + second_unit, token).status,
+            server->api("GET", "business-units", "", std::nullopt, {{"X-Api-Key", key}}).status,
+            server->api("POST", "v1/process-invoice", "", submission, {{"X-Api-Key", key}}).status,
+        };
+    };
+
+    set_active(false);
+    EXPECT_EQ(calls(tokens["second.admin"]), (std::vector<int>{401, 401, 401, 401}));
+    // A fresh sign-in reads only that its organisation is disabled, which the client shows.
+    const std::string fresh = server->id_token("second.admin");
+    const auto me = server->api("GET", "tenant/me", fresh);
+    EXPECT_EQ(me.status, 200);
+    EXPECT_EQ(me.body["active"], false);
+    EXPECT_EQ(calls(fresh), (std::vector<int>{401, 401, 401, 401}));
+    // The operator still manages it, and nothing of it was deleted.
+    EXPECT_EQ(server
+                  ->api("GET", "business-units", tokens["operator"], std::nullopt,
+                        {{"X-Override-Tenant-Id", second_tenant}})
+                  .status,
+              200);
+    EXPECT_EQ(documents(), kept);
+
+    set_active(true);
+    EXPECT_EQ(calls(tokens["second.admin"]), (std::vector<int>{200, 200, 200, 201}));
+    server->app().services().received_invoices->wait_until_processed();
+    EXPECT_EQ(documents(), kept + 1);
 }
 
 } // namespace

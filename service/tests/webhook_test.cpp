@@ -272,12 +272,23 @@ TEST_F(WebhookTest, FailedCallsAreRetriedAutomaticallyAndOnRequest) {
     EXPECT_EQ(failed["successful"], false);
     EXPECT_EQ(failed["last_response_code"], 500);
     const int attempts = failed["number_of_invocations"];
-    const auto retried = server->api(
-        "POST", "webhook-invocations/" + failed["aggregate_id"].get<std::string>() + "/retry",
-        tokens["tenant.admin"]);
-    EXPECT_EQ(retried.status, 204);
-    // The answer comes once the attempt was made.
+    const std::string retry_path =
+        "webhook-invocations/" + failed["aggregate_id"].get<std::string>() + "/retry";
+    // The answer comes once the attempt was made, and tells how it went.
+    const auto refused_again = server->api("POST", retry_path, tokens["tenant.admin"]);
+    EXPECT_EQ(refused_again.status, 502);
+    EXPECT_EQ(refused_again.body["code"], "WEBHOOK_ATTEMPT_FAILED");
+    EXPECT_EQ(refused_again.body["details"]["last_response_code"], 500);
     EXPECT_GT(invocations(down)[0]["number_of_invocations"].get<int>(), attempts);
+    EXPECT_EQ(invocations(down)[0]["successful"], false);
+    // Once the receiver is mended, the retry goes through and says so.
+    ASSERT_EQ(server
+                  ->api("PATCH", "webhooks/" + down, tokens["tenant.admin"],
+                        json{{"url", receiver->url("/ok")}})
+                  .status,
+              200);
+    EXPECT_EQ(server->api("POST", retry_path, tokens["tenant.admin"]).status, 204);
+    EXPECT_EQ(invocations(down)[0]["successful"], true);
 
     ASSERT_TRUE(eventually(unreachable.body["aggregate_id"], [](const json& list) {
         return list.size() == 1 && list[0]["number_of_invocations"] >= 1;

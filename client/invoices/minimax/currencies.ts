@@ -29,14 +29,33 @@ const unlisted: Record<string, Omit<Currency, 'currency_code'>> = {
   ZWB: { name: 'Zimbabwean bond note', symbol: '$', symbolNative: '$' },
 };
 
-function symbolOf(code: string, display: 'symbol' | 'narrowSymbol'): string {
-  const parts = new Intl.NumberFormat('en', { style: 'currency', currency: code, currencyDisplay: display }).formatToParts(0);
+function symbolOf(code: string, locale: string, display: 'symbol' | 'narrowSymbol'): string {
+  const parts = new Intl.NumberFormat(locale, { style: 'currency', currency: code, currencyDisplay: display }).formatToParts(0);
   return parts.find((part) => part.type === 'currency')?.value ?? code;
+}
+
+/**
+ * Where the currency is at home: an ISO 4217 code starts with its country's code, whose likely
+ * language the locale data knows ("RS" gives Serbian in Cyrillic). Codes of no country (EUR, XAF)
+ * are written as English writes them.
+ */
+function homeLocale(code: string): string {
+  try {
+    const home = new Intl.Locale('und', { region: code.slice(0, 2) }).maximize();
+    return home.language === 'und' ? 'en' : `${home.language}-${home.region}`;
+  } catch {
+    return 'en';
+  }
+}
+
+/** The symbol the currency's own country writes, e.g. "лв." for BGN, where English writes "BGN". */
+export function nativeSymbolOf(code: string): string {
+  return symbolOf(code, homeLocale(code), 'narrowSymbol');
 }
 
 const names = new Intl.DisplayNames(['en'], { type: 'currency' });
 
 export const currencies: readonly Currency[] = codes.map((code) => ({
   currency_code: code,
-  ...(unlisted[code] ?? { name: names.of(code) ?? code, symbol: symbolOf(code, 'symbol'), symbolNative: symbolOf(code, 'narrowSymbol') }),
+  ...(unlisted[code] ?? { name: names.of(code) ?? code, symbol: symbolOf(code, 'en', 'symbol'), symbolNative: nativeSymbolOf(code) }),
 }));

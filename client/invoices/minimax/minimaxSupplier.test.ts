@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ExtractedField } from '../model/receivedInvoice';
 import { matchingSupplier, proposedSupplier, supplierMatchesQuery, type MinimaxSupplier } from './minimaxSupplier';
+import { currencies } from './currencies';
 
 const suppliers: MinimaxSupplier[] = [
   { CustomerId: 1, Name: 'Elektro d.o.o.', TaxNumber: 'SI55667788' },
@@ -68,5 +69,27 @@ describe('a new supplier proposed from the invoice', () => {
     { fields: extracted({ supplier_street_name: 'Ulica', supplier_street_number: null, supplier_vat_id: 'si12345678' }), street: 'Ulica', tax: 'si12345678' },
   ])('falls back to Slovenia and euros; street "$street", tax number "$tax"', ({ fields, street, tax }) => {
     expect(proposedSupplier(fields)).toMatchObject({ street_and_number: street, tax_number: tax, country_code: 'SI', currency_code: 'EUR', name: '' });
+  });
+});
+
+describe('the currency list of a new supplier', () => {
+  const entry = (code: string) => currencies.find((currency) => currency.currency_code === code);
+
+  it.each([
+    ['BGN', 'лв.'],
+    ['MKD', 'ден.'],
+    ['PLN', 'zł'],
+    ['CZK', 'Kč'],
+    ['HUF', 'Ft'],
+    ['EUR', '€'],
+    ['USD', '$'],
+    ['GGP', '£'],
+  ])('shows %s with the symbol of its own country, %s', (code, symbol) => {
+    expect(entry(code)?.symbolNative).toBe(symbol);
+  });
+
+  it('keeps the English symbol beside the native one', () => {
+    expect(entry('BGN')).toMatchObject({ symbol: 'BGN', symbolNative: 'лв.', name: 'Bulgarian Lev' });
+    expect(currencies).toHaveLength(170);
   });
 });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { boxesOnPage, fitPlacement, isDrawable, pageOfField, zoomPlacement, type PreviewField } from './previewGeometry';
+import { boxesOnPage, fitPlacement, pageOfField, visiblePart, zoomPlacement, type PreviewField } from './previewGeometry';
 import type { TextBlock } from '../model/receivedInvoice';
 
 const a4 = { width: 2480, height: 3508 };
@@ -46,16 +46,24 @@ describe('wheel zoom', () => {
 
 describe('which boxes are drawn', () => {
   it.each([
-    { box: at(1435, 778, 406, 31), page: 1, drawn: true, why: 'a located value on the shown page' },
-    { box: at(1435, 778, 406, 31, 2), page: 1, drawn: false, why: 'a value on another page' },
-    { box: at(-1, -1, -1, -1, -1), page: 1, drawn: false, why: 'a value that was not located' },
-    { box: at(-1, -1, -1, -1, 1), page: 1, drawn: false, why: 'a -1 box that still names a page' },
-    { box: at(2400, 100, 200, 30), page: 1, drawn: false, why: 'a box running past the right edge' },
-    { box: at(100, 3500, 50, 30), page: 1, drawn: false, why: 'a box running past the bottom' },
-    { box: at(100, 100, 0, 30), page: 1, drawn: false, why: 'a box without width' },
-    { box: at(0, 0, 2480, 3508), page: 1, drawn: true, why: 'a box covering the whole page exactly' },
-  ])('$why: $drawn', ({ box, page, drawn }) => {
-    expect(isDrawable(box, page, a4)).toBe(drawn);
+    { box: at(1435, 778, 406, 31), page: 1, shown: at(1435, 778, 406, 31), why: 'a located value on the shown page' },
+    { box: at(1435, 778, 406, 31, 2), page: 1, shown: null, why: 'a value on another page' },
+    { box: at(-1, -1, -1, -1, -1), page: 1, shown: null, why: 'a value that was not located' },
+    { box: at(-1, -1, -1, -1, 1), page: 1, shown: null, why: 'a -1 box that still names a page' },
+    { box: at(2400, 100, 200, 30), page: 1, shown: at(2400, 100, 80, 30), why: 'a box running past the right edge, clipped there' },
+    { box: at(100, 3500, 50, 30), page: 1, shown: at(100, 3500, 50, 8), why: 'a box running past the bottom, clipped there' },
+    { box: at(-12, -5, 100, 40), page: 1, shown: at(0, 0, 88, 35), why: 'a box starting a little before the top left corner' },
+    { box: at(2480, 100, 50, 30), page: 1, shown: null, why: 'a box wholly beyond the right edge' },
+    { box: at(100, 100, 0, 30), page: 1, shown: null, why: 'a box without width' },
+    { box: at(0, 0, 2480, 3508), page: 1, shown: at(0, 0, 2480, 3508), why: 'a box covering the whole page exactly' },
+  ])('$why', ({ box, page, shown }) => {
+    const part = visiblePart(box, page, a4);
+    expect(part).toEqual(shown && { x: shown.x, y: shown.y, width: shown.width, height: shown.height });
+  });
+
+  it('draws the clipped part of a field box that runs past the edge, centred on what is on the page', () => {
+    const [shape] = boxesOnPage({ total_amount: { input_value: [at(2400, 100, 200, 30)] } }, [], 1, a4, null);
+    expect(shape).toMatchObject({ id: 'field-total_amount-0', x: 2440, y: 115, width: 80, height: 30 });
   });
 
   const fields: Record<string, PreviewField> = {

@@ -28,6 +28,9 @@ export interface Placement extends Point {
 /** The part of a field value or text block that places it on a page. */
 export type LocatedBox = Pick<FieldValue, 'x' | 'y' | 'width' | 'height' | 'page_number'>;
 
+/** A rectangle in the page image's pixels, from its top left corner. */
+export type Rect = Pick<FieldValue, 'x' | 'y' | 'width' | 'height'>;
+
 /** What the preview reads of a review field. */
 export type PreviewField = Pick<ReviewField, 'input_value' | 'isHovered'>;
 
@@ -62,13 +65,21 @@ export function zoomPlacement(current: Placement, pointer: Point, deltaY: number
   return { scale, x: pointer.x - (pointer.x - current.x) * ratio, y: pointer.y - (pointer.y - current.y) * ratio };
 }
 
-/** A box the extraction found and that lies on the page; -1 marks "not located". */
-export function isDrawable(box: LocatedBox, page: number, image: Size): boolean {
-  if (box.page_number !== page) return false;
+/**
+ * The part of a box that lies on the page, or null when the box is not on this page at all.
+ * Extraction may let a box run a little past the page's edge; the part on the page is still the
+ * value's place, so it is drawn clipped rather than dropped. -1 marks "not located".
+ */
+export function visiblePart(box: LocatedBox, page: number, image: Size): Rect | null {
+  if (box.page_number !== page) return null;
   const { x, y, width, height } = box;
-  if (![x, y, width, height].every(Number.isFinite)) return false;
-  if (x < 0 || y < 0 || width <= 0 || height <= 0) return false;
-  return x + width <= image.width && y + height <= image.height;
+  if (![x, y, width, height].every(Number.isFinite) || width <= 0 || height <= 0) return null;
+  const left = Math.max(x, 0);
+  const top = Math.max(y, 0);
+  const right = Math.min(x + width, image.width);
+  const bottom = Math.min(y + height, image.height);
+  if (right <= left || bottom <= top) return null;
+  return { x: left, y: top, width: right - left, height: bottom - top };
 }
 
 const fieldStyle = { stroke: 'red', strokeWidth: 3, grow: { width: 1, height: 1 } };
@@ -84,16 +95,17 @@ export function boxesOnPage(
 ): BoxShape[] {
   const shapes: BoxShape[] = [];
   (textBlocks ?? []).forEach((block, index) => {
-    if (!isDrawable(block, page, image)) return;
+    const shown = visiblePart(block, page, image);
+    if (!shown) return;
     shapes.push({
       id: `block-${index}`,
       kind: 'textBlock',
       fieldKey: null,
       source: block,
-      x: block.x + block.width / 2,
-      y: block.y + block.height / 2,
-      width: block.width,
-      height: block.height,
+      x: shown.x + shown.width / 2,
+      y: shown.y + shown.height / 2,
+      width: shown.width,
+      height: shown.height,
       stroke: 'black',
       strokeWidth: 0,
     });
@@ -102,16 +114,17 @@ export function boxesOnPage(
     const focused = key === focusFieldKey;
     const style = focused ? focusedStyle : fieldStyle;
     field.input_value.forEach((value, index) => {
-      if (!isDrawable(value, page, image)) return;
+      const shown = visiblePart(value, page, image);
+      if (!shown) return;
       shapes.push({
         id: `field-${key}-${index}`,
         kind: focused ? 'focused' : 'field',
         fieldKey: key,
         source: value,
-        x: value.x + value.width / 2,
-        y: value.y + value.height / 2,
-        width: value.width * style.grow.width,
-        height: value.height * style.grow.height,
+        x: shown.x + shown.width / 2,
+        y: shown.y + shown.height / 2,
+        width: shown.width * style.grow.width,
+        height: shown.height * style.grow.height,
         stroke: style.stroke,
         // A field the pointer is on in the form shows its boxes bolder, so the eye finds them.
         strokeWidth: field.isHovered ? style.strokeWidth + 2 : style.strokeWidth,

@@ -149,6 +149,25 @@ describe('confirming', () => {
     expect(form.wrapper.text()).toContain('required');
   });
 
+  it('shows why it refused: the first field in error gets the focus and its message', async () => {
+    const form = mountForm({ fill: (layout) => (filled(layout), (layout.received_at_date.input_value = [])) });
+    await form.wrapper.get('[data-testid="confirm-invoice"]').trigger('click');
+    await flushPromises();
+    expect(confirms(form.wrapper)).toEqual([]);
+    const field = form.wrapper.get('[data-field-key="received_at_date"]');
+    expect(field.text()).toContain('This field is required.');
+    expect(field.element.contains(document.activeElement)).toBe(true);
+  });
+
+  it('confirms an extracted amount over a thousand, located on the page, as it came', async () => {
+    const located = { value: '1525.00', displayValue: '1525.00', x: 1435, y: 778, width: 406, height: 31, page_number: 1 };
+    const form = mountForm({ fill: (layout) => (filled(layout), (layout.total_amount.input_value = [located])) });
+    expect((form.wrapper.get('[data-field-key="total_amount"] input').element as HTMLInputElement).value).toBe('1,525.00');
+    await form.wrapper.get('[data-testid="confirm-invoice"]').trigger('click');
+    await flushPromises();
+    expect(confirms(form.wrapper).map((payload) => payload.fields.total_amount)).toEqual([[located]]);
+  });
+
   it('asks before confirming a duplicate number and then sends the same values again', async () => {
     const form = mountForm({ fill: filled });
     await form.wrapper.get('[data-testid="confirm-invoice"]').trigger('click');

@@ -29,17 +29,31 @@ export function useInvoiceOpening() {
   const loading = ref(false);
   const takesLock = computed(() => meetsRole(userStore.userRole, 'BU_USER'));
 
-  async function giveLockBack(): Promise<void> {
-    const open = openDocument.value;
-    if (!open || !takesLock.value) return;
+  async function giveBack(invoiceId: string): Promise<void> {
     try {
-      await invoiceStore.moveInvoiceToWR(open.invoice.aggregate_id);
+      await invoiceStore.moveInvoiceToWR(invoiceId);
     } catch (error) {
-      logger.error({ error, invoice_id: open.invoice.aggregate_id }, 'Failed to move invoice back to waiting review');
+      logger.error({ error, invoice_id: invoiceId }, 'Failed to move invoice back to waiting review');
     }
   }
 
-  async function fetchAndContext(id: string): Promise<FetchedResource<ReviewModel>> {
+  async function giveLockBack(): Promise<void> {
+    const open = openDocument.value;
+    if (open && takesLock.value) await giveBack(open.invoice.aggregate_id);
+  }
+
+  // Each opening is numbered; an answer that arrives after a newer opening (or after the pane was
+  // left) is dropped, and the lock it took is given back, so the pane always shows the address's document.
+  let latestOpening = 0;
+  const nothing: FetchedResource<ReviewModel> = { resource: null, context: {} };
+
+  async function dropStale(model: ReviewModel): Promise<FetchedResource<ReviewModel>> {
+    if (takesLock.value) await giveBack(model.invoice.aggregate_id);
+    return nothing;
+  }
+
+  async function fetchAndContext(id: string, opening: number): Promise<FetchedResource<ReviewModel>> {
+    const isCurrent = () => opening === latestOpening;
     await giveLockBack();
     loading.value = true;
     openDocument.value = null;
@@ -48,29 +62,34 @@ export function useInvoiceOpening() {
       try {
         model = await invoiceStore.getInvoice(id, appState.selectedTenant?.aggregate_id, takesLock.value);
       } catch (error) {
+        if (!isCurrent()) return nothing;
         if (refusalCode(error) === 'INVOICE_ALREADY_IN_REVIEW') {
           showSnackbarMessage('modules.dashboard.already_in_review', 'info', 4000, true);
           await router.push({ name: 'Dashboard' });
-          return { resource: null, context: {} };
+          return nothing;
         }
         if (!hasAnswerBody(error)) {
           await router.push({ name: 'Dashboard' });
-          return { resource: null, context: {} };
+          return nothing;
         }
         throw error;
       }
+      if (!isCurrent()) return await dropStale(model);
       const unit = await getBusinessUnit(model.invoice.business_unit_id);
+      if (!isCurrent()) return await dropStale(model);
       return { resource: model, context: { tenantId: unit.tenant_id, businessUnit: unit } };
     } finally {
-      loading.value = false;
+      if (isCurrent()) loading.value = false;
     }
   }
 
   async function open(): Promise<void> {
+    const opening = ++latestOpening;
     await setupResourceContext<ReviewModel>({
-      fetchAndContext,
-      handleResource: (_id, model) => {
-        openDocument.value = model;
+      fetchAndContext: (id) => fetchAndContext(id, opening),
+      handleResource: async (_id, model) => {
+        if (opening === latestOpening) openDocument.value = model;
+        else await dropStale(model);
       },
       errorMessagePath: 'modules.history.actions.invoice_does_not_exists',
     });
@@ -81,5 +100,13 @@ export function useInvoiceOpening() {
     openDocument.value = null;
   }
 
-  return { openDocument, loading, takesLock, open, close, giveLockBack };
+  /** The user left the open document (another route, or the workspace without a document): its lock goes back. */
+  function release(): void {
+    latestOpening++;
+    loading.value = false;
+    void giveLockBack();
+    close();
+  }
+
+  return { openDocument, loading, takesLock, open, close, release };
 }

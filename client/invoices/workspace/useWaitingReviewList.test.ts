@@ -57,9 +57,15 @@ describe('refreshing the waiting-review list', () => {
     const { unit, list } = mountList(unitId);
     await settled(list());
     const shown = list().items.value;
+    const abort = vi.spyOn(AbortController.prototype, 'abort');
     const first = list().refreshInvoices();
+    expect(abort).not.toHaveBeenCalled();
     const second = list().refreshInvoices();
+    // The second refresh cancels the first one's request, and only that one.
+    expect(abort).toHaveBeenCalledTimes(1);
+    expect((abort.mock.contexts[0] as AbortController).signal.aborted).toBe(true);
     await Promise.all([first, second]);
+    expect(abort).toHaveBeenCalledTimes(1);
     await settled(list());
     expect(list().items.value.map((i) => i.aggregate_id)).toEqual(shown.map((i) => i.aggregate_id));
 

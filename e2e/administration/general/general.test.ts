@@ -1,5 +1,5 @@
 import { expect, test } from '@playwright/test';
-import { callServiceAs, chooseOption } from '../../support/demo';
+import { callServiceAs, chooseOption, demoUser, uploadedLogs } from '../../support/demo';
 import { expectSnackbar, setDeveloperMode, signInAsTenantAdmin } from '../administration';
 
 test.describe('general settings', () => {
@@ -26,8 +26,14 @@ test.describe('general settings', () => {
     await expectSnackbar(page, 'Organization language was successfully saved.');
     await expect(page.getByText('System diagnostics')).toBeVisible();
 
+    // What the button uploads reaches the service, with the session that sent it.
+    const marker = `Diagnostics check ${Date.now()}`;
+    await page.evaluate((text) => window.logger?.info({}, text), marker);
     await settings.getByTestId('upload-logs').click();
     await expectSnackbar(page, 'Successfully uploaded log entries');
+    const uploaded = await uploadedLogs();
+    expect(uploaded).toContain(marker);
+    expect(uploaded).toContain(demoUser('tenant.admin').email);
 
     await settings.getByTestId('developer-mode').locator('input').uncheck();
     await expect(tabs).toHaveCount(0);

@@ -37,8 +37,10 @@ test.describe('tenant administration', () => {
     await expect(details.getByTestId('tenant-profile')).toContainText('Slovenska cesta 1');
     await expect(details.getByTestId('tenant-profile')).toContainText('Slovenia');
 
+    // The demo documents arrived this month: the usage tab draws them, a failed load would not.
     await details.getByTestId('tab-usage').click();
-    await expect(details.getByTestId('trends-chart').or(details.getByTestId('trends-empty'))).toBeVisible();
+    await expect(details.getByTestId('trends-chart')).toBeVisible();
+    await expect(details.getByTestId('trends-empty')).toHaveCount(0);
 
     await details.getByTestId('tab-billing').click();
     // The demo documents arrived this month: processed and costed, not billed yet.

@@ -119,7 +119,8 @@ std::string read_document_body(const httplib::Request& req, httplib::Response& r
     return body;
 }
 
-service::Caller caller_of(const httplib::Request& req, const service::AccessService& access) {
+service::Caller caller_of(const httplib::Request& req, const service::AccessService& access,
+                          service::Admission admission) {
     std::optional<std::string> override_tenant;
     if (req.has_header("X-Override-Tenant-Id")) {
         override_tenant = req.get_header_value("X-Override-Tenant-Id");
@@ -128,7 +129,7 @@ service::Caller caller_of(const httplib::Request& req, const service::AccessServ
     if (req.has_header(api_key_header)) {
         return access.authenticate_key(req.get_header_value(api_key_header), override_tenant);
     }
-    return access.authenticate(req.get_header_value("Authorization"), override_tenant);
+    return access.authenticate(req.get_header_value("Authorization"), override_tenant, admission);
 }
 
 std::optional<std::string> query_text(const httplib::Request& req, const char* key) {

@@ -40,7 +40,8 @@ std::string read_document_body(const httplib::Request& req, httplib::Response& r
 inline constexpr const char* api_key_header = "X-Api-Key";
 
 // The signed-in user of the bearer token, or the program of the API key.
-service::Caller caller_of(const httplib::Request& req, const service::AccessService& access);
+service::Caller caller_of(const httplib::Request& req, const service::AccessService& access,
+                          service::Admission admission = service::Admission::active_tenants);
 // Key-set paging when the query has `limit` (1 to 1000) and optionally `start_key`.
 std::optional<store::Page> page_of(const httplib::Request& req);
 std::optional<std::string> query_text(const httplib::Request& req, const char* key);

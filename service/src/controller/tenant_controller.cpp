@@ -83,7 +83,9 @@ json profile_of(const httplib::Request& req) {
 void add_tenant_routes(httplib::Server& server, service::Services& s) {
     const std::string one = std::string("/api/tenant/") + id_segment;
     server.Get("/api/tenant/me", [&s](const httplib::Request& req, httplib::Response& res) {
-        send_json(res, to_json(s.tenants.me(caller_of(req, s.access))));
+        // The one call a disabled tenant's user may make: it tells the client to show so.
+        const auto caller = caller_of(req, s.access, service::Admission::also_disabled_tenants);
+        send_json(res, to_json(s.tenants.me(caller)));
     });
     server.Get("/api/tenant", [&s](const httplib::Request& req, httplib::Response& res) {
         send_json(res,

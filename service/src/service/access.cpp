@@ -61,7 +61,8 @@ void act_for(store::Connection& c, Caller& caller,
 } // namespace
 
 Caller AccessService::authenticate(const std::string& authorization,
-                                   const std::optional<std::string>& override_tenant) const {
+                                   const std::optional<std::string>& override_tenant,
+                                   Admission admission) const {
     constexpr std::string_view scheme = "Bearer ";
     if (authorization.size() <= scheme.size() ||
         authorization.compare(0, scheme.size(), scheme) != 0) {
@@ -82,6 +83,11 @@ Caller AccessService::authenticate(const std::string& authorization,
         if (!user->active) {
             throw unauthorized("The user is disabled.");
         }
+        // A deactivated tenant's sessions end like a revoked one; its data stays untouched.
+        if (admission == Admission::active_tenants &&
+            !store::tenant_store::is_active(c, user->tenant_id)) {
+            throw unauthorized("The organization is disabled.");
+        }
         Caller caller{std::move(*user), {}, std::nullopt};
         caller.tenant_id = caller.user.tenant_id;
         act_for(c, caller, override_tenant);
@@ -93,7 +99,7 @@ Caller AccessService::authenticate_key(const std::string& key,
                                        const std::optional<std::string>& override_tenant) const {
     return context_.db.read([&](store::Connection& c) {
         const auto found = store::api_key_store::find_by_hash(c, crypto::sha256_hex(key));
-        if (!found || !found->active) {
+        if (!found || !found->active || !store::tenant_store::is_active(c, found->tenant_id)) {
             throw unauthorized("The API key is not valid.");
         }
         Caller caller;

@@ -27,13 +27,18 @@ struct Caller {
     bool may_see_unit(const std::string& unit_id) const;
 };
 
+// Whom a call admits. A deactivated tenant's users are refused like a revoked session, except
+// where they learn that their organisation is disabled (the client then shows them so).
+enum class Admission { active_tenants, also_disabled_tenants };
+
 class AccessService {
 public:
     explicit AccessService(Context& context) : context_(context) {}
 
     // From the Authorization header (the ID token) and X-Override-Tenant-Id; throws 401/403/404.
     Caller authenticate(const std::string& authorization,
-                        const std::optional<std::string>& override_tenant) const;
+                        const std::optional<std::string>& override_tenant,
+                        Admission admission = Admission::active_tenants) const;
     // A program's API key acts with the key's own role and units; throws 401/403/404.
     Caller authenticate_key(const std::string& key,
                             const std::optional<std::string>& override_tenant) const;

@@ -4,11 +4,15 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/log.h"
+#include "core/time_zone.h"
 #include "documents/pdf_tools.h"
+#include "service/analytics_service.h"
 #include "store/billing_store.h"
 #include "store/tenant_store.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace korvel::service {
@@ -20,19 +24,29 @@ double cents(double euros) {
     return std::round(euros * 100.0) / 100.0;
 }
 
-// "2025-03" of "2025-03-15T10:20:30.123Z"
-std::string month_of(const std::string& timestamp) {
-    return timestamp.substr(0, 7);
+using std::chrono::year_month;
+
+// The instant of a stored "2025-03-15T10:20:30.123Z".
+std::int64_t instant_of(const std::string& timestamp) {
+    int y = 1970, mo = 1, d = 1, h = 0, mi = 0, s = 0, ms = 0;
+    std::sscanf(timestamp.c_str(), "%d-%d-%dT%d:%d:%d.%d", &y, &mo, &d, &h, &mi, &s, &ms);
+    const std::chrono::sys_days day{std::chrono::year{y} / mo / d};
+    return std::chrono::duration_cast<std::chrono::milliseconds>(day.time_since_epoch()).count() +
+           ((h * 60LL + mi) * 60 + s) * 1000 + ms;
 }
 
-std::string month_after(const std::string& month) {
-    int year = std::stoi(month.substr(0, 4));
-    int number = std::stoi(month.substr(5, 2)) + 1;
-    if (number == 13) {
-        number = 1;
-        ++year;
-    }
-    return std::to_string(year) + (number < 10 ? "-0" : "-") + std::to_string(number);
+// The tenant's local month of an instant: usage is counted in the same months, so a document
+// received late on the last evening of a month is billed with the month it shows in.
+year_month month_of(TimeZone& zone, std::int64_t ms) {
+    const auto day = zone.day_of(ms);
+    return day.year() / day.month();
+}
+
+// "2025-03"
+std::string text_of(year_month month) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u", int(month.year()), unsigned(month.month()));
+    return text;
 }
 
 // The billing ERP numbers its documents; ours stand in with a number that is the same every time
@@ -82,10 +96,13 @@ int BillingService::page_count(const std::string& file_key) {
 
 std::vector<BillingInvoice> BillingService::invoices(const Caller& caller,
                                                      const std::string& tenant_id) {
-    const std::string current = month_of(clock::iso8601(clock::now_ms()));
-    std::map<std::string, std::int64_t> pages_by_month;
-    for (const auto& document : pages_of(caller, tenant_id)) {
-        if (const std::string month = month_of(document.created_at); month < current) {
+    const auto documents = pages_of(caller, tenant_id);
+    TimeZone zone = context_.db.read([&](store::Connection& c) { return zone_of(c, tenant_id); });
+    const year_month current = month_of(zone, clock::now_ms());
+    std::map<year_month, std::int64_t> pages_by_month;
+    for (const auto& document : documents) {
+        if (const year_month month = month_of(zone, instant_of(document.created_at));
+            month < current) {
             pages_by_month[month] += document.pages;
         }
     }
@@ -93,9 +110,12 @@ std::vector<BillingInvoice> BillingService::invoices(const Caller& caller,
     std::vector<BillingInvoice> invoices;
     for (auto month = pages_by_month.rbegin(); month != pages_by_month.rend(); ++month) {
         BillingInvoice invoice;
-        invoice.created_at = month_after(month->first) + "-01T00:00:00.000Z";
-        invoice.pantheon_id = erp_number(tenant_id, month->first);
-        invoice.pantheon_document_q_id = "Q" + erp_number(tenant_id, "q" + month->first);
+        // Billed when the tenant's next month begins.
+        invoice.created_at =
+            clock::iso8601(zone.start_of((month->first + std::chrono::months{1}) / 1));
+        const std::string month_text = text_of(month->first);
+        invoice.pantheon_id = erp_number(tenant_id, month_text);
+        invoice.pantheon_document_q_id = "Q" + erp_number(tenant_id, "q" + month_text);
         invoice.total = cents(static_cast<double>(month->second) * price);
         invoices.push_back(std::move(invoice));
     }

@@ -106,7 +106,8 @@ MailOutcome MailIntake::handle(const std::string& text) {
             if (!unit) {
                 continue;
             }
-            if (!unit->read_inbox || !unit->active) {
+            if (!unit->read_inbox || !unit->active ||
+                !store::tenant_store::is_active(c, unit->tenant_id)) {
                 refused = "the import mailbox " + recipient + " is not read";
                 continue;
             }

@@ -180,6 +180,18 @@ void WebhookService::retry(const Caller& caller, const std::string& invocation_i
         }
     });
     delivery_.attempt_now(invocation_id, retry_wait);
+    // The caller is told how the attempt went: a receiver that refused again is no success.
+    const auto after = context_.db.read(
+        [&](Connection& c) { return webhooks::find_invocation(c, invocation_id); });
+    if (!after || !after->successful) {
+        json details = json::object();
+        if (after) {
+            details["last_response_code"] =
+                after->last_response_code ? json(*after->last_response_code) : json(nullptr);
+        }
+        throw ApiError(502, "WEBHOOK_ATTEMPT_FAILED", "The receiver did not accept the call.",
+                       details);
+    }
 }
 
 } // namespace korvel::service

@@ -42,7 +42,8 @@ public:
                                                   const std::string& webhook_id, bool ascending,
                                                   const std::optional<store::Page>& page) const;
     // One more attempt of a failed invocation, made by the delivery threads; returns once it
-    // was made (or after a wait a little longer than a call may take).
+    // was made (or after a wait a little longer than a call may take), and throws 502
+    // WEBHOOK_ATTEMPT_FAILED when the receiver did not accept it.
     void retry(const Caller& caller, const std::string& invocation_id);
 
     // https, or plain http to the loopback address where the settings allow it.

@@ -47,6 +47,11 @@ std::optional<Tenant> find(Connection& c, const std::string& id) {
     return read_row(row);
 }
 
+bool is_active(Connection& c, const std::string& id) {
+    auto row = c.query("SELECT active FROM tenants WHERE aggregate_id = ?", id);
+    return row.step() && row.boolean(0);
+}
+
 std::vector<Tenant> list(Connection& c, const std::optional<Page>& page) {
     static const std::string all = std::string("SELECT ") + columns + " FROM tenants ORDER BY seq";
     static const std::string paged =

@@ -11,6 +11,8 @@ std::vector<Tenant> list(Connection& c, const std::optional<Page>& page);
 void insert(Connection& c, const Tenant& tenant);
 void update(Connection& c, const Tenant& tenant);
 bool remove(Connection& c, const std::string& id);
+// Whether the tenant exists and is active; a deactivated tenant keeps its data but may not act.
+bool is_active(Connection& c, const std::string& id);
 
 void add_identity_provider(Connection& c, const std::string& email_domain, const std::string& name,
                            const std::string& tenant_id);

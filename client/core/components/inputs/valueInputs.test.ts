@@ -76,4 +76,17 @@ describe('date field', () => {
     await nextTick();
     expect(wrapper.emitted('update:modelValue')).toEqual([[[typedFieldValue('2025-03-31', '31.03.2025')]]]);
   });
+
+  it('stores a date typed just before the field is left at once, and only once', async () => {
+    vi.useFakeTimers();
+    const wrapper = mountWithPlugins(DateInput, { props: { name: 'received_at_date', modelValue: [] } });
+    const input = wrapper.find('input[role="combobox"]');
+    await input.trigger('focus');
+    await input.setValue('01.12.2026');
+    await input.trigger('blur');
+    await nextTick();
+    expect(wrapper.emitted('update:modelValue')).toEqual([[[typedFieldValue('2026-12-01', '01.12.2026')]]]);
+    await vi.advanceTimersByTimeAsync(300);
+    expect(wrapper.emitted('update:modelValue')).toHaveLength(1);
+  });
 });
