@@ -207,6 +207,35 @@ TEST(ElectronicInvoices, BareXmlThatIsNoReadableInvoiceFailsWithTheReason) {
     }
 }
 
+TEST(ElectronicInvoices, TheVatTotalIsTheOneInTheInvoiceCurrencyWhereverItStands) {
+    // A second tax total in the accounting currency may come first.
+    const std::string cii = R"(<?xml version="1.0"?>
+<rsm:CrossIndustryInvoice xmlns:rsm="urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"
+ xmlns:ram="urn:un:unece:uncefact:data:standard:ReusableAggregateBusinessInformationEntity:100">
+ <rsm:ExchangedDocument><ram:ID>DKK-1</ram:ID></rsm:ExchangedDocument>
+ <rsm:SupplyChainTradeTransaction><ram:ApplicableHeaderTradeSettlement>
+ <ram:InvoiceCurrencyCode>DKK</ram:InvoiceCurrencyCode>
+ <ram:SpecifiedTradeSettlementHeaderMonetarySummation>
+ <ram:TaxTotalAmount currencyID="EUR">90.48</ram:TaxTotalAmount>
+ <ram:TaxTotalAmount currencyID="DKK">675.00</ram:TaxTotalAmount>
+ </ram:SpecifiedTradeSettlementHeaderMonetarySummation></ram:ApplicableHeaderTradeSettlement>
+ </rsm:SupplyChainTradeTransaction></rsm:CrossIndustryInvoice>)";
+    const std::string ubl = R"(<?xml version="1.0"?>
+<Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"
+ xmlns:cac="urn:oasis:names:specification:ubl:schema:xsd:CommonAggregateComponents-2"
+ xmlns:cbc="urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2">
+ <cbc:ID>DKK-2</cbc:ID><cbc:DocumentCurrencyCode>DKK</cbc:DocumentCurrencyCode>
+ <cac:TaxTotal><cbc:TaxAmount currencyID="EUR">90.48</cbc:TaxAmount></cac:TaxTotal>
+ <cac:TaxTotal><cbc:TaxAmount currencyID="DKK">675.00</cbc:TaxAmount></cac:TaxTotal>
+</Invoice>)";
+    for (const auto& xml : {cii, ubl}) {
+        auto r = extract(xml, "invoice.xml");
+        ASSERT_TRUE(r) << r.failure->reason;
+        EXPECT_EQ(r.value->value(FieldKey::VatAmount), "675.00");
+        EXPECT_EQ(r.value->value(FieldKey::Currency), "DKK");
+    }
+}
+
 TEST(ElectronicInvoices, XmlWithExternalEntitiesIsNotFollowed) {
     const std::string xml = R"(<?xml version="1.0"?>
 <!DOCTYPE Invoice [<!ENTITY secret SYSTEM "file:///etc/hostname">]>
