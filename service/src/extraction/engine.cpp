@@ -283,9 +283,17 @@ Outcome<std::vector<DocumentPart>> extract_batch(std::string_view bytes, std::st
         return Result::ok({DocumentPart{0, pages, std::move(*one.value)}});
     }
     try {
-        auto pages = read_pages(bytes, kind, options, nullptr);
+        std::unique_ptr<PdfReader> pdf;
+        auto pages = read_pages(bytes, kind, options, &pdf);
         if (!pages)
             return Result::fail(pages.failure->kind, pages.failure->reason);
+        // A PDF that carries an electronic invoice is that one invoice, however many pages.
+        std::vector<std::string> notes;
+        if (pdf)
+            if (auto r = attached_einvoice(*pdf, *pages.value, notes)) {
+                const int count = r->page_count;
+                return Result::ok({DocumentPart{0, count, std::move(*r)}});
+            }
         std::vector<DocumentPart> parts;
         const auto& all = pages.value->pages;
         for (const auto& [first, count] : split_points(all)) {
@@ -300,6 +308,8 @@ Outcome<std::vector<DocumentPart>> extract_batch(std::string_view bytes, std::st
             }
             parts.push_back(DocumentPart{first, count, from_pages(own, pages.value->ocr)});
         }
+        if (!parts.empty())
+            parts.front().result.notes = std::move(notes);
         return Result::ok(std::move(parts));
     } catch (const std::exception& e) {
         return Result::fail(FailureKind::Corrupt, std::string(file_name) + ": " + e.what());
