@@ -215,6 +215,53 @@ TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview
     }
 }
 
+TEST_F(ReceivedInvoiceTest, ElectronicInvoicesOfEveryKindAreReadAndWhatTheReadingNotedIsKept) {
+    const std::string data = KORVEL_EXTRACTION_DATA;
+    const struct {
+        std::string file, recognition_type, number, note;
+    } cases[] = {
+        {"en16931/cii-examples/CII_example1.xml", "en16931", "12115118", ""},
+        {"en16931/ubl-examples/ubl-tc434-creditnote1.xml", "en16931", "018304 / 28865", ""},
+        // Its page prints another year of delivery than its XML holds.
+        {"zugferd-v1/Mustangproject-MustangGnuaccountingBeispielRE-20151008_504.pdf",
+         "zugferd1-pdf", "RE-20151008/504", "service_date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(data + "/" + c.file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+        const auto answer =
+            submit("bu.user", units["eslog"], bytes, "received" + c.file.substr(c.file.rfind('.')));
+        ASSERT_EQ(answer.status, 201) << answer.text;
+        const std::string id = answer.body["aggregate_id"];
+        settle();
+        const json invoice = record(id);
+        EXPECT_EQ(invoice["status"], "WAITING_REVIEW");
+        EXPECT_EQ(invoice["recognition_type"], c.recognition_type);
+        std::string number;
+        for (const auto& field : invoice["received_details"]["fields"]) {
+            if (field["name"] == "invoice_number" && !field["values"].empty()) {
+                number = field["values"][0].value("value", "");
+            }
+        }
+        EXPECT_EQ(number, c.number);
+        const auto events =
+            server->api("GET", "events?limit=100&aggregate_id=" + id, tokens["tenant.admin"]).body;
+        json notes = json::array();
+        for (const auto& e : events["results"]) {
+            if (e["name"] == "ReceivedInvoiceExtractionFinished") {
+                notes = e["event_json"].value("notes", json::array());
+            }
+        }
+        if (c.note.empty()) {
+            EXPECT_TRUE(notes.empty()) << notes;
+        } else {
+            EXPECT_NE(notes.dump().find(c.note), std::string::npos) << notes;
+        }
+    }
+}
+
 TEST_F(ReceivedInvoiceTest, BadSubmissionsAreRefusedAndStoreNothing) {
     const std::string pdf = fixtures::text_pdf({"page"});
     std::string bomb = fixtures::image_file(IFF_PNG, 4, 4, 0);
@@ -283,7 +330,8 @@ TEST_F(ReceivedInvoiceTest, BadSubmissionsAreRefusedAndStoreNothing) {
                                    body(base64("just text"), units["eslog"]))
                              .body["message"];
     EXPECT_EQ(message,
-              "Unsupported file type. Accepted types: PDF, JPEG, PNG, TIFF, BMP and e-SLOG XML.");
+              "Unsupported file type. Accepted types: PDF, JPEG, PNG, TIFF, BMP and XML e-invoices "
+              "(e-SLOG, CII, UBL).");
     settle();
     EXPECT_EQ(tenant_invoice_count(), before);
 }

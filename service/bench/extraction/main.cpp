@@ -1,8 +1,10 @@
-// Extraction benchmark: accuracy per field group over the generated corpus, time per text page
-// and per scanned page, scaling with page count and the memory peak of a 50-page scan.
+// Extraction benchmark: accuracy per field group over the generated corpus and over published
+// electronic invoices (see einvoice_accuracy.h), time per text page and per scanned page,
+// scaling with page count and the memory peak of a 50-page scan.
 //   korvel-extraction-bench [--samples N] [--scans N] [--write DIR]
 // --write DIR stores the corpus (PDF, scans, true values) for a look instead of measuring.
 // Exits 1 when a figure misses its goal, so `make bench` fails with it.
+#include "einvoice_accuracy.h"
 #include "engine.h"
 #include "ocr.h"
 #include "result_json.h"
@@ -199,6 +201,13 @@ int main(int argc, char** argv) {
     scan_score.print(std::cout, "Accuracy, 300-dpi scans (" + std::to_string(scan_page_s.size()) +
                                     " invoices)");
     photo_score.print(std::cout, "Accuracy, photos at an angle (4 invoices)");
+    const auto einvoices = bench::measure_einvoice_accuracy();
+    einvoices.official.print(std::cout, "Accuracy, official EN 16931 examples (" +
+                                            std::to_string(einvoices.official_readings) +
+                                            " readings: each file bare and attached to a PDF)");
+    einvoices.zugferd1_attached.print(std::cout,
+                                      "Accuracy, ZUGFeRD 1.0 files with their attachment (" +
+                                          std::to_string(einvoices.zugferd1_files) + " files)");
 
     std::cout << std::fixed << std::setprecision(1);
     std::cout << "\nSpeed (one core)\n";
@@ -246,6 +255,8 @@ int main(int argc, char** argv) {
     goals.at_least("text PDFs, VAT rows exact",
                    percent(text_score.vat_rows.exact, text_score.vat_rows.total()), 95, " %");
     check_accuracy(goals, "300-dpi scans", scan_score, 90, 3);
+    check_accuracy(goals, "official e-invoice examples", einvoices.official, 100, 0);
+    check_accuracy(goals, "ZUGFeRD 1.0 with attachment", einvoices.zugferd1_attached, 100, 0);
     goals.at_most("text page, median", median(text_page_ms), 100, " ms");
     // CPU time, because the goal is for one core and the wall clock measures the neighbours too.
     goals.at_most("scanned page, median CPU", median(scan_page_cpu_s), 2.5, " s");

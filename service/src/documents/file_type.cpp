@@ -16,7 +16,8 @@ namespace korvel::documents {
 namespace {
 
 constexpr const char* kAccepted =
-    "Unsupported file type. Accepted types: PDF, JPEG, PNG, TIFF, BMP and e-SLOG XML.";
+    "Unsupported file type. Accepted types: PDF, JPEG, PNG, TIFF, BMP and XML e-invoices (e-SLOG, "
+    "CII, UBL).";
 
 DocumentError unreadable(const std::string& message) {
     return DocumentError(DocumentError::Kind::Unreadable, message);
@@ -155,9 +156,18 @@ bool looks_like_xml(std::string_view bytes) {
     return first != std::string_view::npos && bytes[first] == '<';
 }
 
-// The root must be an e-SLOG invoice; any other XML is a type we do not take. Entities are
-// not expanded and nothing is fetched from the network.
-bool is_eslog_invoice(std::string_view bytes) {
+// The root must be an electronic invoice the extraction reads (e-SLOG 2.0, CII, ZUGFeRD 1.0 and
+// its draft, UBL 2.1 Invoice and CreditNote); any other XML is a type we do not take. Entities
+// are not expanded and nothing is fetched from the network.
+bool is_electronic_invoice(std::string_view bytes) {
+    static const std::set<std::pair<std::string_view, std::string_view>> roots{
+        {"Invoice", "urn:eslog:2.00"},
+        {"CrossIndustryInvoice", "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"},
+        {"CrossIndustryDocument", "urn:ferd:CrossIndustryDocument:invoice:1p0"},
+        {"Invoice", "urn:un:unece:uncefact:data:standard:CBFBUY:5"},
+        {"Invoice", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"},
+        {"CreditNote", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"},
+    };
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
         xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING),
@@ -167,8 +177,8 @@ bool is_eslog_invoice(std::string_view bytes) {
     }
     const xmlNode* root = xmlDocGetRootElement(doc.get());
     return root && root->ns && root->ns->href &&
-           std::string_view(reinterpret_cast<const char*>(root->name)) == "Invoice" &&
-           std::string_view(reinterpret_cast<const char*>(root->ns->href)) == "urn:eslog:2.00";
+           roots.contains({reinterpret_cast<const char*>(root->name),
+                           reinterpret_cast<const char*>(root->ns->href)});
 }
 
 } // namespace
@@ -197,8 +207,8 @@ FileType identify_file(std::string_view bytes) {
         check_bmp(bytes);
         return {FileKind::Bmp, 1};
     }
-    if (looks_like_xml(bytes) && is_eslog_invoice(bytes)) {
-        return {FileKind::EslogXml, 1};
+    if (looks_like_xml(bytes) && is_electronic_invoice(bytes)) {
+        return {FileKind::XmlInvoice, 1};
     }
     throw DocumentError(DocumentError::Kind::UnsupportedType, kAccepted);
 }
@@ -215,7 +225,7 @@ std::string_view media_type(FileKind kind) {
         return "image/tiff";
     case FileKind::Bmp:
         return "image/bmp";
-    case FileKind::EslogXml:
+    case FileKind::XmlInvoice:
         return "application/xml";
     }
     return "application/octet-stream";

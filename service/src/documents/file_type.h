@@ -4,7 +4,8 @@
 
 namespace korvel::documents {
 
-enum class FileKind { Pdf, Jpeg, Png, Tiff, Bmp, EslogXml };
+// XmlInvoice: an electronic invoice as XML (e-SLOG, CII, ZUGFeRD 1.0, UBL).
+enum class FileKind { Pdf, Jpeg, Png, Tiff, Bmp, XmlInvoice };
 
 // What a received file is, decided from its bytes alone (the name can lie).
 struct FileType {

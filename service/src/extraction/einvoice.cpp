@@ -1,116 +1,20 @@
 #include "einvoice.h"
 
+#include "einvoice_syntax.h"
+#include "einvoice_xml.h"
 #include "parse.h"
+#include "pdf_reader.h"
 
-#include <libxml/parser.h>
-#include <libxml/xpath.h>
-
-#include <memory>
-#include <string>
-#include <vector>
+#include <algorithm>
+#include <array>
+#include <cctype>
 
 namespace korvel::extraction {
 
 namespace {
 
-struct DocFree {
-    void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
-};
-struct ContextFree {
-    void operator()(xmlXPathContext* c) const { xmlXPathFreeContext(c); }
-};
-struct ObjectFree {
-    void operator()(xmlXPathObject* o) const { xmlXPathFreeObject(o); }
-};
-
-// Paths are written with plain element names; every step becomes *[local-name()='...'] so the
-// documents' namespaces and prefixes do not matter.
-std::string local(std::string_view path) {
-    auto name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    std::string out;
-    size_t i = 0;
-    while (i < path.size()) {
-        const char c = path[i];
-        if (c == '\'') { // a literal, copied as it is
-            const auto end = path.find('\'', i + 1);
-            out += path.substr(i, end - i + 1);
-            i = end + 1;
-        } else if (c == '@') { // an attribute keeps its plain name
-            size_t j = i + 1;
-            while (j < path.size() && name_char(path[j]))
-                ++j;
-            out += path.substr(i, j - i);
-            i = j;
-        } else if (name_char(c)) {
-            size_t j = i;
-            while (j < path.size() && name_char(path[j]))
-                ++j;
-            out += "*[local-name()='" + std::string(path.substr(i, j - i)) + "']";
-            i = j;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
-
-class Xml {
-public:
-    explicit Xml(std::string_view bytes) {
-        // No network, no external entities, no DTD loading: the file is outside input.
-        doc_.reset(xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), "invoice.xml",
-                                 nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-        if (doc_)
-            ctx_.reset(xmlXPathNewContext(doc_.get()));
-    }
-    bool ok() const { return ctx_ != nullptr; }
-    std::string root() const {
-        auto* r = xmlDocGetRootElement(doc_.get());
-        return r ? reinterpret_cast<const char*>(r->name) : "";
-    }
-
-    std::vector<xmlNode*> nodes(std::string_view path, xmlNode* at = nullptr) const {
-        std::vector<xmlNode*> out;
-        ctx_->node = at ? at : xmlDocGetRootElement(doc_.get());
-        const auto xpath = local(path);
-        std::unique_ptr<xmlXPathObject, ObjectFree> obj(
-            xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath.c_str()), ctx_.get()));
-        if (!obj || !obj->nodesetval)
-            return out;
-        for (int i = 0; i < obj->nodesetval->nodeNr; ++i)
-            out.push_back(obj->nodesetval->nodeTab[i]);
-        return out;
-    }
-
-    std::optional<std::string> text(std::string_view path, xmlNode* at = nullptr) const {
-        for (auto* n : nodes(path, at)) {
-            std::unique_ptr<xmlChar, decltype(xmlFree)> content(xmlNodeGetContent(n), xmlFree);
-            if (!content)
-                continue;
-            std::string s(reinterpret_cast<const char*>(content.get()));
-            const auto b = s.find_first_not_of(" \t\r\n");
-            if (b == std::string::npos)
-                continue;
-            const auto e = s.find_last_not_of(" \t\r\n");
-            return s.substr(b, e - b + 1);
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::unique_ptr<xmlDoc, DocFree> doc_;
-    std::unique_ptr<xmlXPathContext, ContextFree> ctx_;
-};
-
 FieldValue exact(std::string v) {
     return FieldValue{std::move(v), Box{}, 1.0};
-}
-
-void set(ExtractionResult& r, FieldKey key, const std::optional<std::string>& v) {
-    if (v && !v->empty())
-        r.field(key).values = {exact(*v)};
 }
 
 std::optional<std::string> amount(const std::optional<std::string>& v) {
@@ -122,22 +26,15 @@ std::optional<std::string> amount(const std::optional<std::string>& v) {
 
 // 20260115 (format 102) or 2026-01-15, possibly with a time after it.
 std::optional<std::string> date(const std::optional<std::string>& v) {
-    if (!v)
+    if (!v || v->size() < 8)
         return std::nullopt;
     std::string s = *v;
-    if (s.size() >= 8 && s.find('-') == std::string::npos)
+    if (s.find('-') == std::string::npos)
         s = s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
     return parse_date(s.substr(0, 10));
 }
 
-std::optional<std::string> vat_id(const std::optional<std::string>& v) {
-    if (!v)
-        return std::nullopt;
-    auto id = find_vat_id(*v);
-    return id ? id : v;
-}
-
-std::optional<std::string> compact(const std::optional<std::string>& v) {
+std::optional<std::string> without_blanks(const std::optional<std::string>& v) {
     if (!v)
         return std::nullopt;
     std::string out;
@@ -147,186 +44,148 @@ std::optional<std::string> compact(const std::optional<std::string>& v) {
     return out;
 }
 
-void add_row(ExtractionResult& r, const std::optional<std::string>& rate,
-             const std::optional<std::string>& base, const std::optional<std::string>& vat) {
-    auto p = amount(rate), b = amount(base), v = amount(vat);
-    if (p && b && v)
-        r.vat_rows.push_back(VatRow{*p, *b, *v, Box{}});
+// The value of a field in the engine's machine form; nullopt when the XML's text is not one.
+std::optional<std::string> machine_form(FieldKey key, const std::optional<std::string>& text) {
+    if (key == FieldKey::Iban)
+        return without_blanks(text);
+    switch (field_info(key).type) {
+    case DataType::Date:
+        return date(text);
+    case DataType::Number:
+        return amount(text);
+    case DataType::VatId:
+        return without_blanks(text);
+    case DataType::String:
+        break;
+    }
+    return text;
 }
 
-void add_line(ExtractionResult& r, std::optional<std::string> description,
-              std::optional<std::string> quantity, std::optional<std::string> price,
-              std::optional<std::string> total, std::optional<std::string> rate) {
-    LineItem item;
-    auto cell = [&](LineKey k, const std::optional<std::string>& v) {
-        if (v)
-            item.cells.push_back(LineItem::Cell{k, exact(*v)});
-    };
-    cell(LineKey::Description, description);
-    cell(LineKey::Quantity, amount(quantity));
-    cell(LineKey::UnitPrice, amount(price));
-    cell(LineKey::Amount, amount(total));
-    cell(LineKey::VatRate, amount(rate));
-    if (!item.cells.empty())
-        r.line_items.push_back(std::move(item));
+bool credit_note_code(const std::string& code) {
+    // Credit note, self-billed credit note, corrected credit note, factored credit note and
+    // the credit note for financial adjustments.
+    static constexpr std::array<std::string_view, 5> codes{"381", "261", "262", "396", "532"};
+    return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-void read_eslog(const Xml& x, ExtractionResult& r) {
-    using K = FieldKey;
-    set(r, K::InvoiceNumber, x.text("//S_BGM/C_C106/D_1004"));
-    set(r, K::DocumentKind,
-        x.text("//S_BGM/C_C002/D_1001") == "381" ? std::optional<std::string>("CREDIT_NOTE")
-                                                 : std::optional<std::string>("INVOICE"));
-    set(r, K::InvoiceDate, date(x.text("//S_DTM/C_C507[D_2005='137']/D_2380")));
-    set(r, K::ServiceDate, date(x.text("//S_DTM/C_C507[D_2005='35']/D_2380")));
-    set(r, K::PaymentDueDate, date(x.text("//S_DTM/C_C507[D_2005='13']/D_2380")));
-    set(r, K::Currency, x.text("//S_CUX/C_C504/D_6345"));
-    set(r, K::SupplierName, x.text("//G_SG2[S_NAD/D_3035='SE']/S_NAD/C_C080/D_3036"));
-    set(r, K::SupplierVatId,
-        vat_id(x.text("//G_SG2[S_NAD/D_3035='SE']/G_SG3/S_RFF/C_C506[D_1153='VA']/D_1154")));
-    set(r, K::BuyerVatId,
-        vat_id(x.text("//G_SG2[S_NAD/D_3035='BY']/G_SG3/S_RFF/C_C506[D_1153='VA']/D_1154")));
-    set(r, K::Iban, compact(x.text("//G_SG2[S_NAD/D_3035='SE']/S_FII/C_C078/D_3194")));
-    set(r, K::PaymentReference, x.text("//G_SG1/S_RFF/C_C506[D_1153='PQ']/D_1154"));
-    set(r, K::PurposeCode, x.text("//S_FTX[D_4451='ALQ']/C_C108/D_4440"));
-    if (auto po = x.text("//G_SG1/S_RFF/C_C506[D_1153='ON']/D_1154"))
-        r.field(K::PurchasingOrder).values = {exact(*po)};
-    if (auto dn = x.text("//G_SG1/S_RFF/C_C506[D_1153='AAK']/D_1154"))
-        r.field(K::DeliveryNote).values = {exact(*dn)};
-    set(r, K::NetAmount, amount(x.text("//G_SG50/S_MOA/C_C516[D_5025='389']/D_5004")));
-    set(r, K::VatAmount, amount(x.text("//G_SG50/S_MOA/C_C516[D_5025='176']/D_5004")));
-    auto total = x.text("//G_SG50/S_MOA/C_C516[D_5025='388']/D_5004");
-    if (!total)
-        total = x.text("//G_SG50/S_MOA/C_C516[D_5025='9']/D_5004");
-    set(r, K::TotalAmount, amount(total));
-    for (auto* row : x.nodes("//G_SG52"))
-        add_row(r, x.text("S_TAX/C_C243/D_5278", row),
-                x.text(".//S_MOA/C_C516[D_5025='125']/D_5004", row),
-                x.text(".//S_MOA/C_C516[D_5025='124']/D_5004", row));
-    for (auto* line : x.nodes("//G_SG26"))
-        add_line(r, x.text("S_IMD/C_C273/D_7008", line), x.text("S_QTY/C_C186/D_6060", line),
-                 x.text("S_PRI/C_C509[D_5125='AAA']/D_5118", line),
-                 x.text(".//S_MOA/C_C516[D_5025='203']/D_5004", line),
-                 x.text(".//S_TAX/C_C243/D_5278", line));
+void read_rows(const XmlDocument& xml, const EinvoiceSyntax::Rows& paths, ExtractionResult& r) {
+    for (auto* row : xml.nodes(paths.each)) {
+        const auto base = amount(xml.text(paths.base, row));
+        const auto vat = amount(xml.text(paths.vat, row));
+        // An exempt or reverse-charge row may leave its rate out: it is zero.
+        const auto rate = amount(xml.text(paths.rate, row).value_or("0"));
+        if (rate && base && vat)
+            r.vat_rows.push_back(VatRow{*rate, *base, *vat, Box{}});
+    }
 }
 
-void read_cii(const Xml& x, ExtractionResult& r) {
-    using K = FieldKey;
-    set(r, K::InvoiceNumber, x.text("//ExchangedDocument/ID"));
-    set(r, K::DocumentKind,
-        x.text("//ExchangedDocument/TypeCode") == "381" ? std::optional<std::string>("CREDIT_NOTE")
-                                                        : std::optional<std::string>("INVOICE"));
-    set(r, K::InvoiceDate, date(x.text("//ExchangedDocument/IssueDateTime/DateTimeString")));
-    set(r, K::ServiceDate, date(x.text("//ActualDeliverySupplyEvent/OccurrenceDateTime/*")));
-    set(r, K::PaymentDueDate, date(x.text("//SpecifiedTradePaymentTerms/DueDateDateTime/*")));
-    set(r, K::Currency, x.text("//ApplicableHeaderTradeSettlement/InvoiceCurrencyCode"));
-    set(r, K::SupplierName, x.text("//SellerTradeParty/Name"));
-    set(r, K::SupplierVatId,
-        vat_id(x.text("//SellerTradeParty/SpecifiedTaxRegistration/ID[@schemeID='VA']")));
-    set(r, K::BuyerVatId,
-        vat_id(x.text("//BuyerTradeParty/SpecifiedTaxRegistration/ID[@schemeID='VA']")));
-    set(r, K::Iban, compact(x.text("//PayeePartyCreditorFinancialAccount/IBANID")));
-    set(r, K::PaymentReference, x.text("//ApplicableHeaderTradeSettlement/PaymentReference"));
-    if (auto po = x.text("//BuyerOrderReferencedDocument/IssuerAssignedID"))
-        r.field(K::PurchasingOrder).values = {exact(*po)};
-    if (auto dn = x.text("//DespatchAdviceReferencedDocument/IssuerAssignedID"))
-        r.field(K::DeliveryNote).values = {exact(*dn)};
-    const std::string sum = "//SpecifiedTradeSettlementHeaderMonetarySummation/";
-    set(r, K::NetAmount, amount(x.text(sum + "TaxBasisTotalAmount")));
-    set(r, K::VatAmount, amount(x.text(sum + "TaxTotalAmount")));
-    set(r, K::TotalAmount, amount(x.text(sum + "GrandTotalAmount")));
-    for (auto* row : x.nodes("//ApplicableHeaderTradeSettlement/ApplicableTradeTax"))
-        add_row(r, x.text("RateApplicablePercent", row), x.text("BasisAmount", row),
-                x.text("CalculatedAmount", row));
-    for (auto* line : x.nodes("//IncludedSupplyChainTradeLineItem"))
-        add_line(r, x.text(".//SpecifiedTradeProduct/Name", line),
-                 x.text(".//BilledQuantity", line),
-                 x.text(".//NetPriceProductTradePrice/ChargeAmount", line),
-                 x.text(".//LineTotalAmount", line), x.text(".//RateApplicablePercent", line));
+void read_lines(const XmlDocument& xml, const EinvoiceSyntax::Lines& paths, ExtractionResult& r) {
+    for (auto* line : xml.nodes(paths.each)) {
+        LineItem item;
+        auto cell = [&](LineKey key, const std::optional<std::string>& v) {
+            if (v)
+                item.cells.push_back(LineItem::Cell{key, exact(*v)});
+        };
+        cell(LineKey::Description, xml.text(paths.description, line));
+        cell(LineKey::Quantity, amount(xml.text(paths.quantity, line)));
+        cell(LineKey::UnitPrice, amount(xml.text(paths.unit_price, line)));
+        cell(LineKey::Amount, amount(xml.text(paths.amount, line)));
+        cell(LineKey::VatRate, amount(xml.text(paths.vat_rate, line)));
+        if (!item.cells.empty())
+            r.line_items.push_back(std::move(item));
+    }
 }
 
-void read_ubl(const Xml& x, ExtractionResult& r) {
-    using K = FieldKey;
-    const bool credit = x.root() == "CreditNote";
-    set(r, K::InvoiceNumber, x.text("/*/ID"));
-    set(r, K::DocumentKind,
-        credit || x.text("/*/InvoiceTypeCode") == "381" ? std::optional<std::string>("CREDIT_NOTE")
-                                                        : std::optional<std::string>("INVOICE"));
-    set(r, K::InvoiceDate, date(x.text("/*/IssueDate")));
-    set(r, K::ServiceDate, date(x.text("/*/Delivery/ActualDeliveryDate")));
-    auto due = x.text("/*/DueDate");
-    if (!due)
-        due = x.text("/*/PaymentMeans/PaymentDueDate");
-    set(r, K::PaymentDueDate, date(due));
-    set(r, K::Currency, x.text("/*/DocumentCurrencyCode"));
-    auto name = x.text("//AccountingSupplierParty/Party/PartyLegalEntity/RegistrationName");
-    if (!name)
-        name = x.text("//AccountingSupplierParty/Party/PartyName/Name");
-    set(r, K::SupplierName, name);
-    set(r, K::SupplierVatId,
-        vat_id(x.text("//AccountingSupplierParty/Party/PartyTaxScheme/CompanyID")));
-    set(r, K::BuyerVatId,
-        vat_id(x.text("//AccountingCustomerParty/Party/PartyTaxScheme/CompanyID")));
-    set(r, K::Iban, compact(x.text("//PaymentMeans/PayeeFinancialAccount/ID")));
-    set(r, K::PaymentReference, x.text("//PaymentMeans/PaymentID"));
-    if (auto po = x.text("/*/OrderReference/ID"))
-        r.field(K::PurchasingOrder).values = {exact(*po)};
-    if (auto dn = x.text("/*/DespatchDocumentReference/ID"))
-        r.field(K::DeliveryNote).values = {exact(*dn)};
-    set(r, K::NetAmount, amount(x.text("/*/LegalMonetaryTotal/TaxExclusiveAmount")));
-    set(r, K::VatAmount, amount(x.text("/*/TaxTotal/TaxAmount")));
-    set(r, K::TotalAmount, amount(x.text("/*/LegalMonetaryTotal/TaxInclusiveAmount")));
-    for (auto* row : x.nodes("/*/TaxTotal/TaxSubtotal"))
-        add_row(r, x.text("TaxCategory/Percent", row), x.text("TaxableAmount", row),
-                x.text("TaxAmount", row));
-    for (auto* line : x.nodes("/*/InvoiceLine | /*/CreditNoteLine"))
-        add_line(r, x.text("Item/Name", line), x.text("InvoicedQuantity | CreditedQuantity", line),
-                 x.text("Price/PriceAmount", line), x.text("LineExtensionAmount", line),
-                 x.text("Item/ClassifiedTaxCategory/Percent", line));
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// Factur-X, ZUGFeRD 2 and 1, and XRechnung attach their XML under these names.
+bool hybrid_invoice_name(const std::string& name) {
+    const auto n = lower(name);
+    return n == "factur-x.xml" || n == "zugferd-invoice.xml" || n == "xrechnung.xml";
 }
 
 } // namespace
 
-std::optional<EinvoiceFormat> einvoice_format(std::string_view bytes) {
-    const auto head = bytes.substr(0, 4096);
-    if (head.find('<') == std::string_view::npos)
-        return std::nullopt;
-    if (head.find("urn:eslog:2.00") != std::string_view::npos ||
-        head.find("M_INVOIC") != std::string_view::npos)
-        return EinvoiceFormat::Eslog;
-    if (head.find("CrossIndustryInvoice") != std::string_view::npos)
-        return EinvoiceFormat::Cii;
-    if (head.find("urn:oasis:names:specification:ubl:schema:xsd:Invoice-2") !=
-            std::string_view::npos ||
-        head.find("urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2") !=
-            std::string_view::npos)
-        return EinvoiceFormat::Ubl;
+bool looks_like_xml(std::string_view bytes) {
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    const auto first = bytes.find_first_not_of(" \t\r\n");
+    return first != std::string_view::npos && bytes[first] == '<';
+}
+
+Outcome<ExtractionResult> read_einvoice(std::string_view bytes) {
+    using Result = Outcome<ExtractionResult>;
+    if (!looks_like_xml(bytes))
+        return Result::fail(FailureKind::Unsupported, "it is not XML");
+    const XmlDocument xml(bytes);
+    if (!xml.parsed())
+        return Result::fail(FailureKind::Corrupt, "its XML cannot be parsed");
+    const auto* syntax = einvoice_syntax(xml.root_name(), xml.root_namespace());
+    if (!syntax)
+        return Result::fail(
+            FailureKind::Unsupported,
+            "its root element " + xml.root_name() +
+                (xml.root_namespace().empty() ? "" : " (" + xml.root_namespace() + ")") +
+                " is no electronic invoice this engine reads");
+    ExtractionResult r;
+    r.recognition_type = syntax->recognition_type;
+    r.fields = empty_fields();
+    for (const auto& [key, paths] : syntax->fields)
+        if (auto v = machine_form(key, xml.first_text(paths)); v && !v->empty())
+            r.field(key).values = {exact(*v)};
+    if (!r.value(FieldKey::InvoiceNumber))
+        return Result::fail(FailureKind::Corrupt,
+                            std::string("its ") + syntax->name + " holds no invoice number");
+    const auto code = xml.first_text(syntax->type_code);
+    const bool credit = syntax->credit_note_root || (code && credit_note_code(*code));
+    r.field(FieldKey::DocumentKind).values = {exact(credit ? "CREDIT_NOTE" : "INVOICE")};
+    read_rows(xml, syntax->vat_rows, r);
+    read_lines(xml, syntax->lines, r);
+    return Result::ok(std::move(r));
+}
+
+std::optional<ExtractionResult> read_attached_einvoice(const std::vector<Attachment>& attachments,
+                                                       std::vector<std::string>& notes) {
+    std::vector<const Attachment*> order;
+    for (const auto& a : attachments)
+        if (hybrid_invoice_name(a.name))
+            order.push_back(&a);
+    for (const auto& a : attachments)
+        if (!hybrid_invoice_name(a.name))
+            order.push_back(&a);
+    const auto noted = notes.size();
+    for (const auto* a : order) {
+        auto r = read_einvoice(a->data);
+        if (r) {
+            r.value->recognition_type += "-pdf";
+            return std::move(*r.value);
+        }
+        // Other attachments (delivery data, pictures) are no invoice and need no word.
+        if (hybrid_invoice_name(a->name) || r.failure->kind != FailureKind::Unsupported)
+            notes.push_back("The attachment " + a->name + " was not read: " + r.failure->reason +
+                            ".");
+    }
+    if (notes.size() > noted)
+        notes.push_back("The page was read instead of the attached XML.");
     return std::nullopt;
 }
 
-std::optional<ExtractionResult> read_einvoice(std::string_view bytes) {
-    const auto format = einvoice_format(bytes);
-    if (!format)
-        return std::nullopt;
-    Xml xml(bytes);
-    if (!xml.ok())
-        return std::nullopt;
-    ExtractionResult r;
-    r.fields = empty_fields();
-    switch (*format) {
-    case EinvoiceFormat::Eslog:
-        read_eslog(xml, r);
-        break;
-    case EinvoiceFormat::Cii:
-        read_cii(xml, r);
-        break;
-    case EinvoiceFormat::Ubl:
-        read_ubl(xml, r);
-        break;
+std::vector<std::string> disagreements(const ExtractionResult& from_xml,
+                                       const ExtractionResult& from_page) {
+    std::vector<std::string> out;
+    for (const auto& field : from_xml.fields) {
+        const auto xml = from_xml.value(field.key);
+        const auto page = from_page.value(field.key);
+        if (xml && page && *xml != *page)
+            out.push_back(std::string("The page reads ") + field_info(field.key).name + " as \"" +
+                          *page + "\" where the attached XML has \"" + *xml +
+                          "\"; the XML's value was kept.");
     }
-    if (!r.value(FieldKey::InvoiceNumber))
-        return std::nullopt;
-    return r;
+    return out;
 }
 
 } // namespace korvel::extraction

@@ -31,7 +31,7 @@ Kind sniff(std::string_view b) {
     if (starts("\xFF\xD8\xFF") || starts("\x89PNG\r\n\x1a\n") || starts("II*\0") ||
         starts(std::string_view("MM\0*", 4)) || starts("BM"))
         return Kind::Image;
-    if (einvoice_format(b))
+    if (looks_like_xml(b))
         return Kind::Xml;
     return Kind::Unknown;
 }
@@ -219,19 +219,22 @@ Outcome<ReadPages> read_pages(std::string_view bytes, Kind kind, const Options& 
     return pages;
 }
 
-// A PDF that carries an electronic invoice is read from the XML; the page only gives boxes.
-std::optional<ExtractionResult> attached_einvoice(const PdfReader& pdf) {
-    for (const auto& a : pdf.attachments()) {
-        const auto format = einvoice_format(a.data);
-        if (!format)
-            continue;
-        auto r = read_einvoice(a.data);
-        if (!r)
-            continue;
-        r->recognition_type = *format == EinvoiceFormat::Eslog ? "eslog-pdf" : "en16931-pdf";
-        return r;
-    }
-    return std::nullopt;
+// A PDF that carries an electronic invoice is read from the XML; the page only gives boxes,
+// and where its own reading differs the XML wins and the difference is noted.
+std::optional<ExtractionResult> attached_einvoice(const PdfReader& pdf, const ReadPages& read,
+                                                  std::vector<std::string>& notes) {
+    auto r = read_attached_einvoice(pdf.attachments(), notes);
+    if (!r)
+        return std::nullopt;
+    for (auto& note : disagreements(*r, from_pages(read.pages, read.ocr)))
+        notes.push_back(std::move(note));
+    r->notes = std::move(notes);
+    r->page_count = static_cast<int>(read.pages.size());
+    for (const auto& p : read.pages)
+        add_text_blocks(p, *r);
+    locate_values(read.pages, *r);
+    turn_boxes_back(read.pages, *r);
+    return r;
 }
 
 } // namespace
@@ -248,27 +251,21 @@ Outcome<ExtractionResult> extract(std::string_view bytes, std::string_view file_
         if (kind == Kind::Xml) {
             auto r = read_einvoice(bytes);
             if (!r)
-                return Result::fail(FailureKind::Corrupt,
-                                    name + " is not a readable electronic invoice");
-            r->recognition_type =
-                einvoice_format(bytes) == EinvoiceFormat::Eslog ? "eslog" : "en16931";
-            return Result::ok(std::move(*r));
+                return Result::fail(r.failure->kind, name + " is not a readable electronic " +
+                                                         "invoice: " + r.failure->reason);
+            return r;
         }
         std::unique_ptr<PdfReader> pdf;
         auto pages = read_pages(bytes, kind, options, &pdf);
         if (!pages)
             return Result::fail(pages.failure->kind, pages.failure->reason);
-        if (pdf) {
-            if (auto r = attached_einvoice(*pdf)) {
-                r->page_count = static_cast<int>(pages.value->pages.size());
-                for (const auto& p : pages.value->pages)
-                    add_text_blocks(p, *r);
-                locate_values(pages.value->pages, *r);
-                turn_boxes_back(pages.value->pages, *r);
+        std::vector<std::string> notes;
+        if (pdf)
+            if (auto r = attached_einvoice(*pdf, *pages.value, notes))
                 return Result::ok(std::move(*r));
-            }
-        }
-        return Result::ok(from_pages(pages.value->pages, pages.value->ocr));
+        auto r = from_pages(pages.value->pages, pages.value->ocr);
+        r.notes = std::move(notes);
+        return Result::ok(std::move(r));
     } catch (const std::exception& e) {
         return Result::fail(FailureKind::Corrupt, name + ": " + e.what());
     }
@@ -286,9 +283,17 @@ Outcome<std::vector<DocumentPart>> extract_batch(std::string_view bytes, std::st
         return Result::ok({DocumentPart{0, pages, std::move(*one.value)}});
     }
     try {
-        auto pages = read_pages(bytes, kind, options, nullptr);
+        std::unique_ptr<PdfReader> pdf;
+        auto pages = read_pages(bytes, kind, options, &pdf);
         if (!pages)
             return Result::fail(pages.failure->kind, pages.failure->reason);
+        // A PDF that carries an electronic invoice is that one invoice, however many pages.
+        std::vector<std::string> notes;
+        if (pdf)
+            if (auto r = attached_einvoice(*pdf, *pages.value, notes)) {
+                const int count = r->page_count;
+                return Result::ok({DocumentPart{0, count, std::move(*r)}});
+            }
         std::vector<DocumentPart> parts;
         const auto& all = pages.value->pages;
         for (const auto& [first, count] : split_points(all)) {
@@ -303,6 +308,8 @@ Outcome<std::vector<DocumentPart>> extract_batch(std::string_view bytes, std::st
             }
             parts.push_back(DocumentPart{first, count, from_pages(own, pages.value->ocr)});
         }
+        if (!parts.empty())
+            parts.front().result.notes = std::move(notes);
         return Result::ok(std::move(parts));
     } catch (const std::exception& e) {
         return Result::fail(FailureKind::Corrupt, std::string(file_name) + ": " + e.what());

@@ -34,6 +34,7 @@ constexpr std::array<FieldInfo, kFieldKeyCount> kFields{{
     {FieldKey::PurchasingOrder, "purchasing_order", DataType::String, true},
     {FieldKey::DeliveryNote, "delivery_note", DataType::String, true},
     {FieldKey::DocumentKind, "document_kind", DataType::String, false},
+    {FieldKey::BuyerName, "buyer_name", DataType::String, false},
 }};
 
 } // namespace

@@ -42,8 +42,9 @@ enum class FieldKey {
     PurchasingOrder,
     DeliveryNote,
     DocumentKind, // "INVOICE" or "CREDIT_NOTE"
+    BuyerName,
 };
-inline constexpr int kFieldKeyCount = static_cast<int>(FieldKey::DocumentKind) + 1;
+inline constexpr int kFieldKeyCount = static_cast<int>(FieldKey::BuyerName) + 1;
 
 enum class DataType { String, Number, Date, VatId };
 
@@ -85,14 +86,18 @@ struct TextBlock {
 };
 
 struct ExtractionResult {
-    // "text" (PDF text layer), "ocr", "eslog" (bare e-SLOG XML), "eslog-pdf" (PDF with an
-    // e-SLOG attachment), "en16931-pdf" (PDF with a CII or UBL attachment).
+    // "text" (PDF text layer), "ocr", or the electronic invoice it was read from: "eslog"
+    // (e-SLOG 2.0), "en16931" (CII or UBL), "zugferd1" (ZUGFeRD 1.0), each with "-pdf" when
+    // the XML came attached to a PDF.
     std::string recognition_type;
     int page_count = 0;
     std::vector<Field> fields; // one per FieldKey, in FieldKey order
     std::vector<VatRow> vat_rows;
     std::vector<LineItem> line_items;
     std::vector<TextBlock> text_blocks;
+    // What the reading noticed that a person may want to know, one sentence each: an attached
+    // XML that could not be read, a page that disagrees with its XML.
+    std::vector<std::string> notes;
 
     const Field& field(FieldKey key) const { return fields.at(static_cast<int>(key)); }
     Field& field(FieldKey key) { return fields.at(static_cast<int>(key)); }

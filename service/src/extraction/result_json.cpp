@@ -141,7 +141,8 @@ json to_json(const ExtractionResult& result) {
                 {"fields", fields},
                 {"vat_rates", rows},
                 {"line_items", line_items_json(result.line_items)},
-                {"text_blocks", text_blocks_json(result.text_blocks)}};
+                {"text_blocks", text_blocks_json(result.text_blocks)},
+                {"notes", result.notes}};
 }
 
 ExtractionResult result_from_json(const json& j) {
@@ -173,6 +174,7 @@ ExtractionResult result_from_json(const json& j) {
     }
     for (const auto& b : j.at("text_blocks"))
         r.text_blocks.push_back(text_block_from(b));
+    r.notes = j.value("notes", std::vector<std::string>{});
     return r;
 }
 
@@ -207,7 +209,8 @@ json record_json(const ExtractionResult& result, std::string_view document_type_
          {{"fields", fields},
           {"vat_rates", has_vat_breakdown(group) ? vat_rows_json(result.vat_rows) : json::array()},
           {"line_items", line_items_json(result.line_items)}}},
-        {"text_blocks", text_blocks_json(result.text_blocks)}};
+        {"text_blocks", text_blocks_json(result.text_blocks)},
+        {"notes", result.notes}};
 }
 
 } // namespace korvel::extraction

@@ -16,7 +16,7 @@ Failure failure_from_json(const nlohmann::json& json);
 
 // The result in the service's record format for a document type: `received_details`
 // (`fields`, `vat_rates`, `line_items`) named as that type's review layout names them,
-// `text_blocks` (page numbers 1-based) and `recognition_type`.
+// `text_blocks` (page numbers 1-based), `recognition_type` and the reading's `notes`.
 nlohmann::json record_json(const ExtractionResult& result, std::string_view document_type_name);
 
 } // namespace korvel::extraction

@@ -19,6 +19,7 @@ ExtractedDocument document_of(const extraction::ExtractionResult& result,
     document.recognition_type = record.value("recognition_type", "");
     document.received_details = record.value("received_details", nlohmann::json::object());
     document.text_blocks = record.value("text_blocks", nlohmann::json::array());
+    document.notes = record.value("notes", std::vector<std::string>{});
     return document;
 }
 

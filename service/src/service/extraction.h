@@ -15,14 +15,17 @@ struct ExtractedDocument {
     std::string recognition_type;    // "text", "ocr", "eslog", ...
     nlohmann::json received_details; // {fields, vat_rates, line_items}
     nlohmann::json text_blocks;
+    // What the reading noticed (an attachment it could not read, a page that disagrees with its
+    // XML), kept in the document's events.
+    std::vector<std::string> notes;
 };
 
 // What the received-invoice road needs from an extraction engine.
 class Extraction {
 public:
     virtual ~Extraction() = default;
-    // `document` is the file as received (a PDF, an image or an e-SLOG XML); the result names its
-    // fields as the review layout of `document_type_name` does. A batch may give several
+    // `document` is the file as received (a PDF, an image or an XML e-invoice); the result names
+    // its fields as the review layout of `document_type_name` does. A batch may give several
     // documents, a single submission gives one. Throws std::runtime_error with the reason when
     // nothing can be extracted.
     virtual std::vector<ExtractedDocument> extract(std::string_view document,

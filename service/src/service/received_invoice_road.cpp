@@ -260,7 +260,7 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
             extraction->extract(bytes, invoice->original_file_name, invoice->batch, type_name);
         if (documents.empty()) {
             failure = "No document was found in the file.";
-        } else if (type.kind == documents::FileKind::EslogXml) {
+        } else if (type.kind == documents::FileKind::XmlInvoice) {
             // The page is written from the generic field names, whatever the unit's type.
             const auto generic = extraction->extract(bytes, invoice->original_file_name, false, "");
             if (!generic.empty()) {
@@ -271,7 +271,7 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    if (!failure.empty() && kind == documents::FileKind::EslogXml && !invoice->file_key) {
+    if (!failure.empty() && kind == documents::FileKind::XmlInvoice && !invoice->file_key) {
         // Nothing was read from it, yet the document stays one to look at and try again.
         try {
             invoice->file_key =
@@ -321,7 +321,14 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
             part.recognition_type = documents[i].recognition_type;
             part.document_type_name = flow.document_type_name;
             part.extraction_failed = false;
-            move(c, part, "EXTRACTION_FINISHED", "ReceivedInvoiceExtractionFinished", "system");
+            json noted = json::object();
+            if (!documents[i].notes.empty()) {
+                noted["notes"] = documents[i].notes;
+                log::info("Extraction noted",
+                          {{"invoice_id", part.aggregate_id}, {"notes", documents[i].notes}});
+            }
+            move(c, part, "EXTRACTION_FINISHED", "ReceivedInvoiceExtractionFinished", "system",
+                 std::move(noted));
             if (flow.direct_export) {
                 part.details = details_from_extraction(part.received_details);
                 remember_summary(part);

@@ -22,6 +22,14 @@ std::string sample_eslog() {
     return text.str();
 }
 
+// An XML document of only its root element, prefixed when the name is.
+std::string xml_root(const std::string& name, const std::string& uri) {
+    const auto colon = name.find(':');
+    const std::string declared =
+        colon == std::string::npos ? "xmlns" : "xmlns:" + name.substr(0, colon);
+    return "<?xml version=\"1.0\"?><" + name + " " + declared + "=\"" + uri + "\"/>";
+}
+
 // A real PNG whose header was edited to claim width x height pixels.
 std::string png_claiming(std::uint32_t width, std::uint32_t height) {
     std::string png = fixtures::image_file(IFF_PNG, 4, 4, 0);
@@ -50,8 +58,23 @@ TEST(FileType, RecognisesEachAcceptedKindFromItsBytes) {
         {"tiff", fixtures::image_file(IFF_TIFF, 40, 30, 300), FileKind::Tiff, 1},
         {"multi-page tiff", fixtures::multipage_tiff({{40, 30}, {20, 20}, {10, 50}}, 200),
          FileKind::Tiff, 3},
-        {"e-SLOG", sample_eslog(), FileKind::EslogXml, 1},
-        {"e-SLOG with BOM", "\xEF\xBB\xBF" + sample_eslog(), FileKind::EslogXml, 1},
+        {"e-SLOG", sample_eslog(), FileKind::XmlInvoice, 1},
+        {"e-SLOG with BOM", "\xEF\xBB\xBF" + sample_eslog(), FileKind::XmlInvoice, 1},
+        {"CII",
+         xml_root("rsm:CrossIndustryInvoice",
+                  "urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100"),
+         FileKind::XmlInvoice, 1},
+        {"ZUGFeRD 1.0",
+         xml_root("rsm:CrossIndustryDocument", "urn:ferd:CrossIndustryDocument:invoice:1p0"),
+         FileKind::XmlInvoice, 1},
+        {"ZUGFeRD draft", xml_root("rsm:Invoice", "urn:un:unece:uncefact:data:standard:CBFBUY:5"),
+         FileKind::XmlInvoice, 1},
+        {"UBL invoice",
+         xml_root("Invoice", "urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"),
+         FileKind::XmlInvoice, 1},
+        {"UBL credit note",
+         xml_root("CreditNote", "urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2"),
+         FileKind::XmlInvoice, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,6 +98,8 @@ TEST(FileType, RefusesWhatItCannotTakeBeforeDecoding) {
         {"executable named .pdf", exe, DocumentError::Kind::UnsupportedType},
         {"plain text", "Invoice 12, total 100 EUR", DocumentError::Kind::UnsupportedType},
         {"other XML", "<?xml version=\"1.0\"?><html><body/></html>",
+         DocumentError::Kind::UnsupportedType},
+        {"an invoice root in another namespace", xml_root("Invoice", "urn:example:invoice"),
          DocumentError::Kind::UnsupportedType},
         {"text starting with BM", "BMW service invoice, please pay",
          DocumentError::Kind::UnsupportedType},
@@ -102,7 +127,7 @@ TEST(FileType, RefusesWhatItCannotTakeBeforeDecoding) {
             EXPECT_EQ(error.kind, c.kind) << error.what();
             if (c.kind == DocumentError::Kind::UnsupportedType) {
                 EXPECT_STREQ(error.what(), "Unsupported file type. Accepted types: PDF, JPEG, PNG, "
-                                           "TIFF, BMP and e-SLOG XML.");
+                                           "TIFF, BMP and XML e-invoices (e-SLOG, CII, UBL).");
             }
         }
     }

@@ -1,5 +1,6 @@
 // Cutting a batch file where a new document begins.
 #include "engine.h"
+#include "pdf_tools.h"
 #include "sample.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,29 @@ TEST(BatchSplitting, AnElectronicInvoiceIsOneDocument) {
     ASSERT_TRUE(parts);
     ASSERT_EQ(parts.value->size(), 1u);
     EXPECT_EQ(parts.value->front().result.recognition_type, "eslog");
+}
+
+TEST(BatchSplitting, APdfCarryingAnElectronicInvoiceIsThatOneInvoice) {
+    // Pages that would otherwise be cut in two, and the XML that says what they are.
+    const auto a = corpus::make_sample(9, 1), b = corpus::make_sample(9, 2);
+    const auto pdf = corpus::draw_pdf({{a.invoice, *a.style}, {b.invoice, *b.style}});
+    const auto hybrid = corpus::attach(pdf, "invoice.xml", corpus::eslog_xml(a.invoice));
+    auto parts = extract_batch(hybrid, "hybrid.pdf");
+    ASSERT_TRUE(parts) << parts.failure->reason;
+    ASSERT_EQ(parts.value->size(), 1u);
+    const auto& part = parts.value->front();
+    EXPECT_EQ(part.first_page, 0);
+    EXPECT_EQ(part.page_count, 2);
+    EXPECT_EQ(part.result.recognition_type, "eslog-pdf");
+    EXPECT_EQ(part.result.value(FieldKey::InvoiceNumber),
+              a.truth.fields.at(FieldKey::InvoiceNumber));
+
+    // An attachment that cannot be read leaves the batch to be cut, and says so.
+    auto cut = extract_batch(corpus::attach(pdf, "factur-x.xml", "<broken"), "batch.pdf");
+    ASSERT_TRUE(cut) << cut.failure->reason;
+    ASSERT_EQ(cut.value->size(), 2u);
+    ASSERT_FALSE(cut.value->front().result.notes.empty());
+    EXPECT_NE(cut.value->front().result.notes.front().find("factur-x.xml"), std::string::npos);
 }
 
 } // namespace
