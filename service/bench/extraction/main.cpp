@@ -5,6 +5,7 @@
 // Exits 1 when a figure misses its goal, so `make bench` fails with it.
 #include "engine.h"
 #include "ocr.h"
+#include "printed_abroad.h"
 #include "result_json.h"
 #include "sample.h"
 #include "scoring.h"
@@ -199,6 +200,8 @@ int main(int argc, char** argv) {
     scan_score.print(std::cout, "Accuracy, 300-dpi scans (" + std::to_string(scan_page_s.size()) +
                                     " invoices)");
     photo_score.print(std::cout, "Accuracy, photos at an angle (4 invoices)");
+    const auto held_out = bench::read_held_out_invoices(KORVEL_HELD_OUT_DIR);
+    held_out.print(std::cout, "Accuracy, ZUGFeRD 1.0 text pages without their attachment");
 
     std::cout << std::fixed << std::setprecision(1);
     std::cout << "\nSpeed (one core)\n";
@@ -246,6 +249,7 @@ int main(int argc, char** argv) {
     goals.at_least("text PDFs, VAT rows exact",
                    percent(text_score.vat_rows.exact, text_score.vat_rows.total()), 95, " %");
     check_accuracy(goals, "300-dpi scans", scan_score, 90, 3);
+    check_accuracy(goals, "ZUGFeRD 1.0 without attachment", held_out, 90, 2);
     goals.at_most("text page, median", median(text_page_ms), 100, " ms");
     // CPU time, because the goal is for one core and the wall clock measures the neighbours too.
     goals.at_most("scanned page, median CPU", median(scan_page_cpu_s), 2.5, " s");
