@@ -303,6 +303,11 @@ private:
             return std::nullopt;
         if (std::none_of(t.begin(), t.end(), [](char c) { return std::isdigit(c); }))
             return std::nullopt;
+        // "RE-2015/504 von 08.10.2015", "2024-17 of 3 May 2024": the number before its date.
+        if (const auto space = t.find(' '); space != std::string::npos &&
+                                            std::count(t.begin(), t.end(), ' ') > 1 &&
+                                            parse_date(t.substr(t.rfind(' ') + 1)))
+            t.resize(space);
         if (std::count(t.begin(), t.end(), ' ') > 1)
             return std::nullopt;
         if (parse_date(t))
@@ -323,7 +328,14 @@ private:
         set(K::InvoiceNumber, choose(number));
 
         auto date = [](const std::string& t) { return parse_date(t); };
-        auto invoice = choose(labelled("invoice_date", date));
+        auto dated = labelled("invoice_date", date);
+        // "Rechnung Nr. 504 vom 08.10.2015": the date beside the number is the invoice's.
+        for (const char* group : {"invoice_number", "invoice_title", "credit_note_title"})
+            for (auto c : labelled(group, date)) {
+                c.score *= 0.8;
+                dated.push_back(c);
+            }
+        auto invoice = choose(dated);
         auto service = choose(labelled("service_date", date));
         auto due = choose(labelled("payment_due_date", date));
         // Dates that contradict each other are not trusted.

@@ -102,8 +102,7 @@ private:
 };
 
 // The fields the XML states, kept where the page prints them: an answer key asks only for
-// what a reader of the page can see. Dates and the currency are printed in forms of their own
-// and always asked for.
+// what a reader of the page can see.
 Truth printed_truth(const AnswerKey& key, const std::string& page_text) {
     const std::string agreement = "//ram:ApplicableSupplyChainTradeAgreement";
     const std::string settlement = "//ram:ApplicableSupplyChainTradeSettlement";
@@ -129,13 +128,22 @@ Truth printed_truth(const AnswerKey& key, const std::string& page_text) {
     for (const auto& [field, value] : printed)
         if (!value.empty() && page.find(bare(value)) != std::string::npos)
             truth.fields[field] = field == FieldKey::Iban ? bare(value) : value;
-    const std::pair<FieldKey, std::string> always[] = {
-        {FieldKey::InvoiceDate, key.date("//rsm:HeaderExchangedDocument/ram:IssueDateTime")},
-        {FieldKey::Currency, key.text(settlement + "/ram:InvoiceCurrencyCode")},
-    };
-    for (const auto& [field, value] : always)
-        if (!value.empty())
-            truth.fields[field] = value;
+    // A date in digits ("08.10.2015", "2015-10-08", "08/10/15"), or in words where the page
+    // at least shows its year; a page that prints another date is not asked for the XML's.
+    const auto date = key.date("//rsm:HeaderExchangedDocument/ram:IssueDateTime");
+    if (!date.empty()) {
+        const auto y = date.substr(0, 4), m = date.substr(5, 2), d = date.substr(8, 2);
+        const bool in_digits = page.find(d + m + y) != std::string::npos ||
+                               page.find(y + m + d) != std::string::npos ||
+                               page.find(d + m + y.substr(2)) != std::string::npos;
+        const bool in_words =
+            page_text.find(" " + y) != std::string::npos && page.find(d + m) == std::string::npos;
+        if (in_digits || in_words)
+            truth.fields[FieldKey::InvoiceDate] = date;
+    }
+    // The currency is printed as a code or a sign, and always asked for.
+    if (const auto currency = key.text(settlement + "/ram:InvoiceCurrencyCode"); !currency.empty())
+        truth.fields[FieldKey::Currency] = currency;
     return truth;
 }
 
