@@ -137,9 +137,25 @@ TEST(Fields, InvoiceNumbersAfterTheirPrefixes) {
         {{{{100, "Facture n° FA-1234"}}}, "FA-1234"},
         {{{{100, "Invoice"}, {1300, "No. 88120"}}}, "88120"},
         {{{{100, "Invoice Number"}}, {{100, "INV-881"}}}, "INV-881"},
+        {{{{100, "Rechnung # RE-20151008/504 von 08.10.2015"}}}, "RE-20151008/504"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::InvoiceNumber)), c.want)
+            << c.rows.front().front().text;
+}
+
+TEST(Fields, TheDateBesideTheNumberIsTheInvoiceDateUnlessALabelSaysOtherwise) {
+    const struct {
+        Rows rows;
+        const char* want;
+    } cases[] = {
+        {{{{100, "Rechnung # RE-20151008/504 vom 08.10.2015"}}}, "2015-10-08"},
+        {{{{100, "Invoice No. 2024-17 of 03.05.2024"}}}, "2024-05-03"},
+        {{{{100, "Rechnung Nr. 42 vom 08.10.2015"}}, {{100, "Rechnungsdatum: 09.10.2015"}}},
+         "2015-10-09"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::InvoiceDate)), c.want)
             << c.rows.front().front().text;
 }
 
