@@ -202,6 +202,8 @@ int main(int argc, char** argv) {
     photo_score.print(std::cout, "Accuracy, photos at an angle (4 invoices)");
     const auto held_out = bench::read_held_out_invoices(KORVEL_HELD_OUT_DIR);
     held_out.print(std::cout, "Accuracy, ZUGFeRD 1.0 text pages without their attachment");
+    const auto held_out_layouts = bench::read_held_out_layouts(kSeed, 6);
+    held_out_layouts.print(std::cout, "Accuracy, text PDFs of the held-out layouts");
 
     std::cout << std::fixed << std::setprecision(1);
     std::cout << "\nSpeed (one core)\n";
@@ -250,6 +252,12 @@ int main(int argc, char** argv) {
                    percent(text_score.vat_rows.exact, text_score.vat_rows.total()), 95, " %");
     check_accuracy(goals, "300-dpi scans", scan_score, 90, 3);
     check_accuracy(goals, "ZUGFeRD 1.0 without attachment", held_out, 90, 2);
+    // Rules that hold only for the layouts they were worked out on would show here.
+    const auto exact_share = [](const corpus::Score& score) {
+        return percent(score.headers().exact, score.headers().total());
+    };
+    goals.at_most("held-out layouts, points below the tuned",
+                  exact_share(text_score) - exact_share(held_out_layouts), 3, "");
     goals.at_most("text page, median", median(text_page_ms), 100, " ms");
     // CPU time, because the goal is for one core and the wall clock measures the neighbours too.
     goals.at_most("scanned page, median CPU", median(scan_page_cpu_s), 2.5, " s");
