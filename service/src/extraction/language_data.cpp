@@ -70,9 +70,10 @@ std::string page_language(const std::vector<std::string>& folded_texts) {
         for (const auto* language : speakers)
             score[*language] += 1.0 / static_cast<double>(speakers.size());
     }
-    // A page shows its language in a few label words at least, and clearly more than in any
-    // other: a word or two is what invoices borrow ("IBAN", "Total").
-    constexpr double kEnough = 2.0, kClearly = 1.5;
+    // A page shows its language in a few label words at least, and in a whole word more than
+    // any other (Czech and Slovak share most of theirs): a word or two is what invoices
+    // borrow ("IBAN", "Total").
+    constexpr double kEnough = 2.0, kAhead = 0.9;
     std::string top;
     double top_score = 0, second = 0;
     for (const auto& [language, s] : score) {
@@ -84,7 +85,7 @@ std::string page_language(const std::vector<std::string>& folded_texts) {
             second = s;
         }
     }
-    return top_score >= kEnough && top_score > second * kClearly ? top : "";
+    return top_score >= kEnough && top_score - second >= kAhead ? top : "";
 }
 
 const LanguageData& language_data() {
