@@ -7,6 +7,7 @@
 #include "einvoice_accuracy.h"
 #include "engine.h"
 #include "ocr.h"
+#include "printed_abroad.h"
 #include "result_json.h"
 #include "sample.h"
 #include "scoring.h"
@@ -208,6 +209,10 @@ int main(int argc, char** argv) {
     einvoices.zugferd1_attached.print(std::cout,
                                       "Accuracy, ZUGFeRD 1.0 files with their attachment (" +
                                           std::to_string(einvoices.zugferd1_files) + " files)");
+    const auto held_out = bench::read_held_out_invoices(KORVEL_HELD_OUT_DIR);
+    held_out.print(std::cout, "Accuracy, ZUGFeRD 1.0 text pages without their attachment");
+    const auto held_out_layouts = bench::read_held_out_layouts(kSeed, 6);
+    held_out_layouts.print(std::cout, "Accuracy, text PDFs of the held-out layouts");
 
     std::cout << std::fixed << std::setprecision(1);
     std::cout << "\nSpeed (one core)\n";
@@ -257,6 +262,13 @@ int main(int argc, char** argv) {
     check_accuracy(goals, "300-dpi scans", scan_score, 90, 3);
     check_accuracy(goals, "official e-invoice examples", einvoices.official, 100, 0);
     check_accuracy(goals, "ZUGFeRD 1.0 with attachment", einvoices.zugferd1_attached, 100, 0);
+    check_accuracy(goals, "ZUGFeRD 1.0 without attachment", held_out, 90, 2);
+    // Rules that hold only for the layouts they were worked out on would show here.
+    const auto exact_share = [](const corpus::Score& score) {
+        return percent(score.headers().exact, score.headers().total());
+    };
+    goals.at_most("held-out layouts, points below the tuned",
+                  exact_share(text_score) - exact_share(held_out_layouts), 3, "");
     goals.at_most("text page, median", median(text_page_ms), 100, " ms");
     // CPU time, because the goal is for one core and the wall clock measures the neighbours too.
     goals.at_most("scanned page, median CPU", median(scan_page_cpu_s), 2.5, " s");

@@ -93,6 +93,9 @@ public:
         for (const auto& page : pages_)
             for (size_t l = 0; l < page.lines.size(); ++l)
                 for (size_t i = 0; i < page.lines[l].phrases.size(); ++i) {
+                    // "Total" over a column of item amounts names the column, not the total.
+                    if (item_columns(page.lines[l]).size() >= 3)
+                        break;
                     Spot s{&page, l, i};
                     auto m = best_label(s.phrase());
                     if (!m.group.empty())
@@ -116,11 +119,24 @@ private:
     // Nets and VAT read where the totals' arithmetic did not hold, until VAT rows confirm them.
     std::vector<Candidate> unconfirmed_nets_, unconfirmed_vats_, unconfirmed_totals_;
 
-    static constexpr const char* kValueGroups[] = {
-        "invoice_number",   "invoice_date",     "service_date", "payment_due_date",  "net_amount",
-        "vat_amount",       "total_amount",     "iban",         "payment_reference", "purpose_code",
-        "purchasing_order", "delivery_note",    "vat_id",       "supplier_party",    "buyer_party",
-        "invoice_title",    "credit_note_title"};
+    static constexpr const char* kValueGroups[] = {"invoice_number",
+                                                   "invoice_date",
+                                                   "service_date",
+                                                   "payment_due_date",
+                                                   "net_amount",
+                                                   "vat_amount",
+                                                   "total_amount",
+                                                   "iban",
+                                                   "payment_reference",
+                                                   "purpose_code",
+                                                   "purchasing_order",
+                                                   "delivery_note",
+                                                   "vat_id",
+                                                   "supplier_party",
+                                                   "buyer_party",
+                                                   "invoice_title",
+                                                   "credit_note_title",
+                                                   "discount"};
 
     // The most specific label the phrase starts with, over the groups that name values.
     LabelMatch best_label(const Phrase& p) const {
@@ -287,6 +303,11 @@ private:
             return std::nullopt;
         if (std::none_of(t.begin(), t.end(), [](char c) { return std::isdigit(c); }))
             return std::nullopt;
+        // "RE-2015/504 von 08.10.2015", "2024-17 of 3 May 2024": the number before its date.
+        if (const auto space = t.find(' '); space != std::string::npos &&
+                                            std::count(t.begin(), t.end(), ' ') > 1 &&
+                                            parse_date(t.substr(t.rfind(' ') + 1)))
+            t.resize(space);
         if (std::count(t.begin(), t.end(), ' ') > 1)
             return std::nullopt;
         if (parse_date(t))
@@ -307,7 +328,14 @@ private:
         set(K::InvoiceNumber, choose(number));
 
         auto date = [](const std::string& t) { return parse_date(t); };
-        auto invoice = choose(labelled("invoice_date", date));
+        auto dated = labelled("invoice_date", date);
+        // "Rechnung Nr. 504 vom 08.10.2015": the date beside the number is the invoice's.
+        for (const char* group : {"invoice_number", "invoice_title", "credit_note_title"})
+            for (auto c : labelled(group, date)) {
+                c.score *= 0.8;
+                dated.push_back(c);
+            }
+        auto invoice = choose(dated);
         auto service = choose(labelled("service_date", date));
         auto due = choose(labelled("payment_due_date", date));
         // Dates that contradict each other are not trusted.
@@ -368,7 +396,8 @@ private:
         static const std::vector<std::pair<std::string, std::string>> kSigns = {
             {"EUR", "EUR"}, {"€", "EUR"},   {"USD", "USD"}, {"$", "USD"},   {"GBP", "GBP"},
             {"£", "GBP"},   {"CHF", "CHF"}, {"HRK", "HRK"}, {"HUF", "HUF"}, {"RSD", "RSD"},
-            {"JPY", "JPY"}, {"AUD", "AUD"}, {"SEK", "SEK"}, {"DKK", "DKK"}};
+            {"JPY", "JPY"}, {"AUD", "AUD"}, {"SEK", "SEK"}, {"DKK", "DKK"}, {"CZK", "CZK"},
+            {"Kč", "CZK"},  {"PLN", "PLN"}, {"zł", "PLN"}};
         std::map<std::string, std::vector<Box>> seen;
         for (const auto& page : pages_)
             for (const auto& line : page.lines)
@@ -465,6 +494,8 @@ private:
             }
             return;
         }
+        if (discounted(nets, vats, totals))
+            return;
         // Without arithmetic that holds one of the three was misread: each waits for the VAT
         // rows to confirm it. Only a total that stands alone, with no net and VAT beside it to
         // contradict it, is kept without them when nothing rivals it.
@@ -473,6 +504,28 @@ private:
         unconfirmed_totals_ = labelled("total_amount", amount);
         if (unconfirmed_nets_.empty() || unconfirmed_vats_.empty())
             set(K::TotalAmount, choose(unconfirmed_totals_));
+    }
+
+    // A subtotal, a discount under it, the VAT and the total: the net the VAT was reckoned on
+    // is the subtotal less the discount, printed or not.
+    bool discounted(const std::vector<Candidate>& subtotals, const std::vector<Candidate>& vats,
+                    const std::vector<Candidate>& totals) {
+        const auto discounts = labelled_amounts("discount");
+        for (const auto& t : totals)
+            for (const auto& n : subtotals)
+                for (const auto& d : discounts)
+                    for (const auto& v : vats) {
+                        const Amount net{parse_decimal(n.value)->e4 -
+                                         std::llabs(parse_decimal(d.value)->e4)};
+                        if (!amounts_agree(Amount{net.e4 + parse_decimal(v.value)->e4},
+                                           *parse_decimal(t.value)))
+                            continue;
+                        set(FieldKey::NetAmount, Candidate{amount_text(net), Box{}, 0.9});
+                        set(FieldKey::VatAmount, v);
+                        set(FieldKey::TotalAmount, t);
+                        return true;
+                    }
+        return false;
     }
 
     struct RateOnLine {
@@ -556,11 +609,16 @@ private:
             const auto n = adding_up(unconfirmed_nets_, base_sum);
             const auto v = adding_up(unconfirmed_vats_, vat_sum);
             const auto t = adding_up(unconfirmed_totals_, base_sum + vat_sum);
-            // Two of them agreeing with the rows outvote the third.
+            // Two of them agreeing with the rows outvote the third, and give it where it has
+            // no label: the rows' sums are its value.
             if (int(n.has_value()) + int(v.has_value()) + int(t.has_value()) >= 2) {
-                set(FieldKey::NetAmount, n);
-                set(FieldKey::VatAmount, v);
-                set(FieldKey::TotalAmount, t);
+                const auto summed = [](long long sum, const Box& box) {
+                    return Candidate{amount_text(Amount{sum}), box, 0.9};
+                };
+                set(FieldKey::NetAmount, n ? n : summed(base_sum, Box{}));
+                set(FieldKey::VatAmount,
+                    v ? v : summed(vat_sum, out.size() == 1 ? out.front().box : Box{}));
+                set(FieldKey::TotalAmount, t ? t : summed(base_sum + vat_sum, Box{}));
             }
         }
         const auto net = result_.value(FieldKey::NetAmount);
@@ -596,6 +654,14 @@ private:
             out.clear();
         }
         result_.vat_rows = out;
+    }
+
+    bool after_vat_id_label(const Line& line, const Phrase& p) const {
+        for (size_t i = 0; i < line.phrases.size(); ++i)
+            if (&line.phrases[i] == &p)
+                return best_label(p).group == "vat_id" ||
+                       (i > 0 && best_label(line.phrases[i - 1]).group == "vat_id");
+        return false;
     }
 
     // The party label (supplier or buyer) a phrase belongs to, or "" for none near.
@@ -634,7 +700,12 @@ private:
                     auto id = find_vat_id(p.text);
                     if (!id)
                         continue;
-                    const double score = (vat_id_valid(*id) ? 0.95 : 0.3) * trust(p);
+                    // An id whose check digits fail is believed only after its label, where
+                    // the page says plainly what it is.
+                    const double score = (vat_id_valid(*id)             ? 0.95
+                                          : after_vat_id_label(line, p) ? 0.6
+                                                                        : 0.3) *
+                                         trust(p);
                     // An id under a buyer heading is the buyer's; any other is the supplier's
                     // (letterheads and footers carry no heading).
                     auto& list = party_of(p, page.index) == "buyer_party" ? buyer : supplier;
@@ -678,22 +749,99 @@ private:
         return std::nullopt;
     }
 
+    // A party's name as written after a label: without the label's colon, never a label
+    // itself ("Name:") nor an id or a date.
+    static std::optional<std::string> name_text(const std::string& text) {
+        std::string t = text;
+        while (!t.empty() && (t.front() == ':' || t.front() == ' ' || t.front() == '-'))
+            t.erase(0, 1);
+        // "Name: Acme Ltd", "Firma: Acme GmbH": a small label of its own before the name.
+        const auto colon = t.find(": ");
+        if (colon != std::string::npos && t.find(' ') >= colon)
+            t = t.substr(colon + 2);
+        if (t.size() < 2 || t.back() == ':' || find_vat_id(t) || parse_date(t))
+            return std::nullopt;
+        // "Lieferant GmbH" read as the label "Lieferant" leaves a legal form without a name.
+        const auto& forms = language_data().group("legal_form");
+        if (std::find(forms.begin(), forms.end(), fold(t)) != forms.end())
+            return std::nullopt;
+        return t;
+    }
+
+    // The legal names beside the supplier's VAT id: on its line, or in the lines just above
+    // it in its column, as a letterhead or a footer stacks name, address and id.
+    std::vector<Candidate> names_beside_vat_id() const {
+        std::vector<Candidate> out;
+        const auto& field = result_.field(FieldKey::SupplierVatId);
+        if (field.values.empty() || !field.values.front().box.located())
+            return out;
+        const Box id = field.values.front().box;
+        for (const auto& page : pages_) {
+            if (page.index != id.page)
+                continue;
+            for (const auto& line : page.lines) {
+                const int above = id.y - line.box.y;
+                const bool same_line = above < id.height && above > -id.height;
+                if (!same_line && (above < 0 || above > id.height * 6))
+                    continue;
+                for (const auto& p : line.phrases) {
+                    if (!same_line && std::abs(p.box.x - id.x) > id.height * 8)
+                        continue;
+                    if (auto name = with_legal_form(p.text))
+                        if (auto plain = name_text(*name))
+                            out.push_back(Candidate{*plain, p.box, 0.9 * trust(p)});
+                }
+            }
+        }
+        return out;
+    }
+
+    // The legal names in the block under a supplier heading, in its column: a block may open
+    // with a number or a contact before the name ("GLN 4333741000005", "Name:").
+    std::vector<Candidate> names_under_heading() const {
+        std::vector<Candidate> out;
+        for (const auto& [spot, match] : labels_) {
+            if (match.group != "supplier_party")
+                continue;
+            const auto& heading = spot.phrase();
+            const auto& line = spot.page->lines[spot.line];
+            const int tall = std::max(heading.box.height, 20);
+            const int right = spot.index + 1 < line.phrases.size()
+                                  ? line.phrases[spot.index + 1].box.x
+                                  : spot.page->width;
+            int bottom = heading.box.y + heading.box.height;
+            for (size_t l = spot.line + 1; l < spot.page->lines.size() && l <= spot.line + 6; ++l) {
+                const auto& below = spot.page->lines[l];
+                // The block ends at a gap or at the next party's heading.
+                if (below.box.y - bottom > tall * 3 ||
+                    std::any_of(below.phrases.begin(), below.phrases.end(), [&](const Phrase& p) {
+                        return p.box.x < right && best_label(p).group == "buyer_party";
+                    }))
+                    break;
+                bottom = below.box.y + below.box.height;
+                for (const auto& p : below.phrases)
+                    if (p.box.x >= heading.box.x - tall && p.box.x < right)
+                        if (auto name = with_legal_form(p.text))
+                            if (auto plain = name_text(*name))
+                                out.push_back(Candidate{*plain, p.box, 0.95 * trust(p)});
+            }
+        }
+        return out;
+    }
+
     void supplier_name() {
-        std::vector<Candidate> cands;
-        auto plain = [](const std::string& t) -> std::optional<std::string> {
-            if (t.size() < 2 || find_vat_id(t) || parse_date(t))
-                return std::nullopt;
-            return t;
-        };
-        for (const auto& c : labelled("supplier_party", plain)) {
+        std::vector<Candidate> cands = names_under_heading();
+        for (const auto& c : labelled("supplier_party", name_text)) {
             auto named = with_legal_form(c.value);
             cands.push_back(
                 Candidate{named ? *named : c.value, c.box, named ? c.score : c.score * 0.6});
         }
-        if (cands.empty()) {
-            // No heading: the first company on the first page outside a buyer's block.
-            if (pages_.empty())
-                return;
+        // Without a heading the supplier is the party of the VAT id that is not the buyer's:
+        // its legal name stands beside that id, wherever a brand or logo stands at the top.
+        if (cands.empty())
+            cands = names_beside_vat_id();
+        if (cands.empty() && !pages_.empty()) {
+            // Nor that: the first company on the first page outside a buyer's block.
             const auto& page = pages_.front();
             for (const auto& line : page.lines)
                 for (const auto& p : line.phrases) {
@@ -709,32 +857,37 @@ private:
         set(FieldKey::SupplierName, choose(cands));
     }
 
+    // The item columns a line names as a table's header (description, quantity, price,
+    // amount, rate), each once; a header has a description and an amount.
+    std::vector<std::pair<LineKey, Box>> item_columns(const Line& line) const {
+        static const char* kColumns[] = {"line_description", "line_quantity", "line_unit_price",
+                                         "line_amount", "line_vat_rate"};
+        std::vector<std::pair<LineKey, Box>> columns;
+        std::set<int> kinds;
+        for (const auto& p : line.phrases)
+            for (int k = 0; k < 5; ++k) {
+                const auto& labels = data_.group(kColumns[k]);
+                if (kinds.contains(k) ||
+                    std::find(labels.begin(), labels.end(), p.folded) == labels.end())
+                    continue;
+                columns.emplace_back(static_cast<LineKey>(k), p.box);
+                kinds.insert(k);
+                break;
+            }
+        if (!kinds.contains(0) || !kinds.contains(3))
+            columns.clear();
+        return columns;
+    }
+
     // Tables of items: a header naming at least three of description, quantity, price and
     // amount; rows below it until the totals.
     void line_items() {
-        static const char* kColumns[] = {"line_description", "line_quantity", "line_unit_price",
-                                         "line_amount", "line_vat_rate"};
-        for (const auto& page : pages_) {
+        for (const auto& page : pages_)
             for (size_t l = 0; l < page.lines.size(); ++l) {
-                std::vector<std::pair<LineKey, Box>> columns;
-                std::set<int> kinds;
-                for (const auto& p : page.lines[l].phrases) {
-                    for (int k = 0; k < 5; ++k) {
-                        const auto& labels = data_.group(kColumns[k]);
-                        if (kinds.contains(k))
-                            continue;
-                        if (std::find(labels.begin(), labels.end(), p.folded) == labels.end())
-                            continue;
-                        columns.emplace_back(static_cast<LineKey>(k), p.box);
-                        kinds.insert(k);
-                        break;
-                    }
-                }
-                if (kinds.size() < 3 || !kinds.contains(0) || !kinds.contains(3))
-                    continue;
-                l = table_rows(page, l + 1, columns);
+                const auto columns = item_columns(page.lines[l]);
+                if (columns.size() >= 3)
+                    l = table_rows(page, l + 1, columns);
             }
-        }
     }
 
     size_t table_rows(const PageLines& page, size_t l,

@@ -1,5 +1,8 @@
 #include "ocr.h"
 
+#include "language_data.h"
+#include "parse.h"
+
 #include <tesseract/baseapi.h>
 
 #include <cctype>
@@ -51,14 +54,31 @@ std::string mend(std::string text) {
 
 } // namespace
 
-Ocr::Ocr(const std::string& languages, const std::string& tessdata_dir)
-    : api_(std::make_unique<tesseract::TessBaseAPI>()) {
-    if (api_->Init(tessdata_dir.empty() ? nullptr : tessdata_dir.c_str(), languages.c_str(),
-                   tesseract::OEM_LSTM_ONLY) != 0)
-        throw std::runtime_error("OCR data for " + languages + " is not installed");
-    api_->SetPageSegMode(tesseract::PSM_AUTO);
+namespace {
+
+// A reading engine for the languages, or null when their data is not installed.
+std::unique_ptr<tesseract::TessBaseAPI> reader(const std::string& languages,
+                                               const std::string& tessdata_dir) {
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    if (api->Init(tessdata_dir.empty() ? nullptr : tessdata_dir.c_str(), languages.c_str(),
+                  tesseract::OEM_LSTM_ONLY) != 0)
+        return nullptr;
+    api->SetPageSegMode(tesseract::PSM_AUTO);
     // Keeps the spaces between columns, which the line grouping relies on.
-    api_->SetVariable("preserve_interword_spaces", "1");
+    api->SetVariable("preserve_interword_spaces", "1");
+    return api;
+}
+
+bool among(const std::string& languages, const std::string& language) {
+    return ("+" + languages + "+").find("+" + language + "+") != std::string::npos;
+}
+
+} // namespace
+
+Ocr::Ocr(const std::string& languages, const std::string& tessdata_dir)
+    : languages_(languages), tessdata_dir_(tessdata_dir), api_(reader(languages, tessdata_dir)) {
+    if (!api_)
+        throw std::runtime_error("OCR data for " + languages + " is not installed");
     auto orientation = std::make_unique<tesseract::TessBaseAPI>();
     if (orientation->Init(tessdata_dir.empty() ? nullptr : tessdata_dir.c_str(), "osd",
                           tesseract::OEM_TESSERACT_ONLY) == 0) {
@@ -69,6 +89,9 @@ Ocr::Ocr(const std::string& languages, const std::string& tessdata_dir)
 
 Ocr::~Ocr() {
     api_->End();
+    for (auto& [language, api] : by_language_)
+        if (api)
+            api->End();
     if (orientation_)
         orientation_->End();
 }
@@ -117,37 +140,60 @@ Page Ocr::read(Pix* image, double scale) {
     // Only once straight do the rules run along the rows and columns they are looked for in.
     remove_rules(input);
 
-    api_->SetImage(input);
-    api_->SetSourceResolution(static_cast<int>(std::lround(300 / scale)));
     Page out;
     out.width = static_cast<int>(std::lround(w * scale));
     out.height = static_cast<int>(std::lround(h * scale));
     out.quarter_turns = turns;
-    if (api_->Recognize(nullptr) != 0)
-        return out;
-
     out.skew_degrees = angle;
-    std::unique_ptr<tesseract::ResultIterator> it(api_->GetIterator());
-    if (!it)
-        return out;
-    do {
-        std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-        if (!text || !text[0])
-            continue;
-        int x0, y0, x1, y1;
-        if (!it->BoundingBox(tesseract::RIL_WORD, &x0, &y0, &x1, &y1))
-            continue;
-        // Specks and the remains of ruled lines are not words.
-        if (y1 - y0 < 12 || x1 - x0 < 4)
-            continue;
-        out.words.push_back(Word{mend(text.get()), static_cast<int>(std::lround(x0 * scale)),
+    out.words = recognise(*api_, input, scale);
+    // The first reading, with the configured data, is good enough to tell the page's language
+    // from its label words; only a page in another language pays for a second reading.
+    std::vector<std::string> folded;
+    for (const auto& word : out.words)
+        folded.push_back(fold(word.text));
+    const auto language = page_language(folded);
+    if (!language.empty() && !among(languages_, language))
+        if (auto* api = engine_for(language))
+            out.words = recognise(*api, input, scale);
+    return out;
+}
+
+tesseract::TessBaseAPI* Ocr::engine_for(const std::string& language) {
+    auto [slot, added] = by_language_.try_emplace(language);
+    // English beside it: invoices abroad borrow English words and names.
+    if (added)
+        slot->second = reader(language == "eng" ? language : language + "+eng", tessdata_dir_);
+    return slot->second.get();
+}
+
+std::vector<Word> Ocr::recognise(tesseract::TessBaseAPI& api, Pix* input, double scale) {
+    std::vector<Word> words;
+    api.SetImage(input);
+    api.SetSourceResolution(static_cast<int>(std::lround(300 / scale)));
+    if (api.Recognize(nullptr) != 0) {
+        api.Clear();
+        return words;
+    }
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (it)
+        do {
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
+            if (!text || !text[0])
+                continue;
+            int x0, y0, x1, y1;
+            if (!it->BoundingBox(tesseract::RIL_WORD, &x0, &y0, &x1, &y1))
+                continue;
+            // Specks and the remains of ruled lines are not words.
+            if (y1 - y0 < 12 || x1 - x0 < 4)
+                continue;
+            words.push_back(Word{mend(text.get()), static_cast<int>(std::lround(x0 * scale)),
                                  static_cast<int>(std::lround(y0 * scale)),
                                  static_cast<int>(std::lround((x1 - x0) * scale)),
                                  static_cast<int>(std::lround((y1 - y0) * scale)),
                                  it->Confidence(tesseract::RIL_WORD) / 100.0f});
-    } while (it->Next(tesseract::RIL_WORD));
-    api_->Clear();
-    return out;
+        } while (it->Next(tesseract::RIL_WORD));
+    api.Clear();
+    return words;
 }
 
 void read_pages_on_one_thread(char** argv) {

@@ -3,8 +3,10 @@
 #include "page.h"
 #include "pdf_reader.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tesseract {
 class TessBaseAPI;
@@ -23,14 +25,22 @@ public:
     // Reads a page image. Words come back in the pixel space of the image as given, scaled by
     // `scale` (300 / the image's resolution); a page lying on its side or upside down is turned
     // upright and a small skew straightened for reading, and the words stand in the upright,
-    // straightened page (see Page::quarter_turns and Page::skew_degrees).
+    // straightened page (see Page::quarter_turns and Page::skew_degrees). A page whose words
+    // show a language outside the configured ones is read again with that language's data.
     Page read(Pix* image, double scale);
 
 private:
+    std::vector<Word> recognise(tesseract::TessBaseAPI& api, Pix* input, double scale);
+    // The engine for a language found on a page, loaded when first needed; null when its data
+    // is not installed.
+    tesseract::TessBaseAPI* engine_for(const std::string& language);
+
     // Clockwise quarter turns that bring the page upright; 0 when unsure or without the data.
     int quarter_turns_to_upright(Pix* grey);
 
+    std::string languages_, tessdata_dir_;
     std::unique_ptr<tesseract::TessBaseAPI> api_;
+    std::map<std::string, std::unique_ptr<tesseract::TessBaseAPI>> by_language_;
     // Orientation detection has its own engine and data (osd); none when that is not installed.
     std::unique_ptr<tesseract::TessBaseAPI> orientation_;
 };

@@ -216,27 +216,47 @@ constexpr std::array<std::pair<const char*, int>, 16> kIbanLengths{{
 
 } // namespace
 
+namespace {
+
+// Letters with diacritics of the languages read, folded to their plain letter so that a label
+// matches whether the page (or OCR) kept the marks or not.
+char plain_letter(std::string_view s, size_t i, size_t& length) {
+    static const std::pair<char, std::vector<std::string_view>> kLetters[] = {
+        {'a', {"ä", "Ä", "à", "á", "â", "À", "Á", "Â", "ą", "Ą", "å", "Å"}},
+        {'c', {"č", "Č", "ć", "Ć", "ç", "Ç"}},
+        {'d', {"đ", "Đ", "ď", "Ď"}},
+        {'e', {"é", "è", "ê", "ë", "É", "È", "Ê", "ě", "Ě", "ę", "Ę"}},
+        {'i', {"í", "ì", "î", "ï", "Í", "Î"}},
+        {'l', {"ł", "Ł", "ľ", "Ľ", "ĺ", "Ĺ"}},
+        {'n', {"ń", "Ń", "ň", "Ň", "ñ", "Ñ"}},
+        {'o', {"ö", "Ö", "ó", "ò", "ô", "Ó", "Ô", "ő", "Ő"}},
+        {'r', {"ř", "Ř", "ŕ", "Ŕ"}},
+        {'s', {"š", "Š", "ß", "ś", "Ś"}},
+        {'t', {"ť", "Ť"}},
+        {'u', {"ü", "Ü", "ú", "ù", "û", "Ú", "ů", "Ů", "ű", "Ű"}},
+        {'y', {"ý", "Ý"}},
+        {'z', {"ž", "Ž", "ź", "Ź", "ż", "Ż"}},
+    };
+    if (static_cast<unsigned char>(s[i]) < 0x80)
+        return 0;
+    for (const auto& [letter, forms] : kLetters)
+        for (auto form : forms)
+            if (s.substr(i, form.size()) == form) {
+                length = form.size();
+                return letter;
+            }
+    return 0;
+}
+
+} // namespace
+
 std::string fold(std::string_view s) {
     std::string out;
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         size_t n;
-        if ((n = utf8_match(s, i, {"č", "Č", "ć", "Ć"}))) {
-            out += 'c';
-        } else if ((n = utf8_match(s, i, {"š", "Š", "ß"}))) {
-            out += 's';
-        } else if ((n = utf8_match(s, i, {"ž", "Ž"}))) {
-            out += 'z';
-        } else if ((n = utf8_match(s, i, {"đ", "Đ"}))) {
-            out += 'd';
-        } else if ((n = utf8_match(s, i, {"ä", "Ä", "à", "á", "â"}))) {
-            out += 'a';
-        } else if ((n = utf8_match(s, i, {"ö", "Ö", "ó", "ò", "ô"}))) {
-            out += 'o';
-        } else if ((n = utf8_match(s, i, {"ü", "Ü", "ú", "ù"}))) {
-            out += 'u';
-        } else if ((n = utf8_match(s, i, {"é", "è", "ê", "É"}))) {
-            out += 'e';
+        if (const char letter = plain_letter(s, i, n)) {
+            out += letter;
         } else if (c < 0x80 && (std::isalnum(c) || c == '%')) {
             out += static_cast<char>(std::tolower(c));
             n = 1;
@@ -259,7 +279,8 @@ std::optional<Amount> parse_amount(std::string_view text) {
     for (size_t i = 0; i < text.size();) {
         const char c = text[i];
         size_t n;
-        if ((n = utf8_match(text, i, {"€", "£", "\u00a0", "\u202f", "\u2009", "’"}))) {
+        if ((n = utf8_match(text, i,
+                            {"€", "£", "Kč", "zł", "Ft", "\u00a0", "\u202f", "\u2009", "’"}))) {
             i += n;
         } else if ((n = utf8_match(text, i, {"−", "–"}))) {
             negative = true;

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -113,6 +114,12 @@ Page PdfReader::text_page(int index) const {
         if (text.empty())
             continue;
         const auto b = box.bbox();
+        // Text running up or down the margin (a printer's imprint, a watermark) would join
+        // every line it passes; a word of three letters or more taller than wide runs so.
+        const auto letters =
+            std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        if (letters >= 3 && b.height() > b.width())
+            continue;
         out.words.push_back(Word{std::move(text), static_cast<int>(std::floor(b.x() * kScale)),
                                  static_cast<int>(std::floor(b.y() * kScale)),
                                  static_cast<int>(std::ceil(b.width() * kScale)),

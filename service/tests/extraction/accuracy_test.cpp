@@ -106,6 +106,30 @@ TEST(Accuracy, TextPdfsMeetTheBar) {
     EXPECT_EQ(bad_boxes, 0) << bad_box_example;
 }
 
+// The layouts kept out of the rules' tuning (brands at the top with the legal name in the
+// footer, number prefixes, currency signs before or after) are read about as well as the
+// tuned ones; each group is reported on its own.
+TEST(Accuracy, HeldOutLayoutsReadAboutAsWellAsTheTunedOnes) {
+    Score tuned, held_out;
+    for (int i = 0; i < 2 * static_cast<int>(corpus::styles().size()); ++i) {
+        const auto sample = corpus::make_sample(kSeed + 5, i);
+        auto result = extract(sample.pdf, sample.name);
+        ASSERT_TRUE(result) << sample.name;
+        tuned.add(sample.name, sample.truth, *result.value);
+    }
+    for (int i = 0; i < 3 * static_cast<int>(corpus::held_out_styles().size()); ++i) {
+        const auto sample = corpus::make_held_out_sample(kSeed + 5, i);
+        auto result = extract(sample.pdf, sample.name);
+        ASSERT_TRUE(result) << sample.name;
+        held_out.add(sample.name, sample.truth, *result.value);
+    }
+    tuned.print(std::cout, "Text PDFs, tuned layouts");
+    held_out.print(std::cout, "Text PDFs, held-out layouts");
+    const auto t = tuned.headers(), h = held_out.headers();
+    EXPECT_GE(share(h.exact, h.total()), share(t.exact, t.total()) - 3.0);
+    EXPECT_LE(share(h.wrong, h.total()), 1.0);
+}
+
 // Every layout once, in every language with that language's OCR data loaded, so that its labels
 // and month names are proven on scans too.
 TEST(Accuracy, ScansAt300DpiMeetTheBar) {

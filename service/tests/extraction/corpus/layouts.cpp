@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +49,23 @@ const std::vector<Style>& styles() {
          "DejaVu Sans Condensed", true, false, 0, false},
         {"it-long-dates", Language::It, true, 4, H::Letterhead, M::Columns, false, true, true,
          "DejaVu Serif", false, false, 1, false},
+    };
+    return all;
+}
+
+const std::vector<Style>& held_out_styles() {
+    using H = Header;
+    using M = Meta;
+    using S = Style::Sign;
+    static const std::vector<Style> all{
+        {"held-en-brand-footer", Language::En, false, 0, H::Letterhead, M::Above, false, true,
+         false, "DejaVu Sans", true, false, 1, false, true, "# ", S::Before},
+        {"held-sl-brand-after", Language::Sl, true, 1, H::SupplierRight, M::Columns, true, true,
+         true, "DejaVu Serif", true, false, 0, false, true, "", S::After},
+        {"held-de-prefix-two-columns", Language::De, true, 0, H::TwoColumns, M::Above, true, false,
+         false, "DejaVu Sans Condensed", true, false, 1, false, false, "Nr. ", S::After},
+        {"held-it-prefix-before", Language::It, true, 3, H::Letterhead, M::Inline, false, true,
+         false, "DejaVu Sans", false, false, 0, false, false, "No. ", S::Before},
     };
     return all;
 }
@@ -442,7 +460,20 @@ struct Drawer {
         return out;
     }
 
+    // A brand: the first word of the supplier's legal name, without its legal form.
+    std::string brand() {
+        std::string out = inv.supplier_name.substr(0, inv.supplier_name.find(' '));
+        for (auto& ch : out)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        return out;
+    }
+
     void party(double x, double y, bool supplier, bool heading) {
+        if (supplier && s.brand_at_top) {
+            c.text(x, y + 8, brand(), 16, true);
+            c.text(x, y + 25, inv.supplier_street + ", " + inv.supplier_city, 8);
+            return;
+        }
         if (heading) {
             c.text(x, y, std::string(supplier ? lb.supplier : lb.buyer) + ":", 8, true);
             y += 12;
@@ -477,8 +508,8 @@ struct Drawer {
     }
 
     std::vector<std::pair<std::string, std::string>> meta_pairs() {
-        std::vector<std::pair<std::string, std::string>> out{{number_label(), inv.number},
-                                                             {lb.date, d(0)}};
+        std::vector<std::pair<std::string, std::string>> out{
+            {number_label(), s.number_prefix + inv.number}, {lb.date, d(0)}};
         if (shows_service_date(s))
             out.emplace_back(lb.service, d(inv.service_offset));
         out.emplace_back(lb.due, d(inv.due_offset));
@@ -539,7 +570,10 @@ struct Drawer {
     }
 
     void footer() {
-        if (s.footer)
+        if (s.footer && s.brand_at_top)
+            // The legal name and its VAT id side by side at the foot, the address apart.
+            c.text(kLeft, 800, inv.supplier_name + "  " + lb.vat_id + ": " + inv.supplier_vat, 7);
+        else if (s.footer)
             c.text(kWidth / 2, 800,
                    inv.supplier_name + ", " + inv.supplier_street + ", " + inv.supplier_city +
                        ", " + lb.vat_id + ": " + inv.supplier_vat,
@@ -668,9 +702,15 @@ std::string format_money(long long cents, const Style& s) {
     char frac[4];
     std::snprintf(frac, sizeof frac, "%02lld", v % 100);
     const std::string body = group(v / 100, thou) + dec + frac;
-    if (cents >= 0)
-        return body;
-    return s.trailing_minus ? body + "-" : "-" + body;
+    const std::string sign = cents >= 0 ? body : s.trailing_minus ? body + "-" : "-" + body;
+    switch (s.currency_sign) {
+    case Style::Sign::Before:
+        return "€ " + sign;
+    case Style::Sign::After:
+        return sign + " €";
+    default:
+        return sign;
+    }
 }
 
 std::string format_date(const std::string& iso, const Style& s) {

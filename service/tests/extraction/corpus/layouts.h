@@ -27,9 +27,17 @@ struct Style {
     bool trailing_minus;
     int variant;       // which of two wordings of the labels
     bool long_invoice; // enough items for two or three pages
+    // Habits of invoices drawn elsewhere. A brand at the top stands where the supplier's block
+    // was; its legal name and VAT id stand only in the footer.
+    bool brand_at_top = false;
+    const char* number_prefix = ""; // printed before the invoice number: "# ", "No. ", "Nr. "
+    enum class Sign { None, Before, After } currency_sign = Sign::None; // "€ 12,00", "12,00 €"
 };
 
+// The layouts the engine's rules were worked out on.
 const std::vector<Style>& styles();
+// Layouts kept out of that work, to tell whether the rules hold for invoices drawn otherwise.
+const std::vector<Style>& held_out_styles();
 
 bool shows_service_date(const Style& style);
 

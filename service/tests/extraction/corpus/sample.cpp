@@ -12,8 +12,9 @@
 
 namespace korvel::corpus {
 
-Sample make_sample(std::uint32_t seed, int index) {
-    const auto& all = styles();
+namespace {
+
+Sample sample_of(const std::vector<Style>& all, std::uint32_t seed, int index) {
     const Style& style = all[static_cast<size_t>(index) % all.size()];
     std::mt19937 rng(seed * 7919u + static_cast<std::uint32_t>(index));
     const int rates = 1 + std::uniform_int_distribution<int>(0, 2)(rng);
@@ -28,6 +29,16 @@ Sample make_sample(std::uint32_t seed, int index) {
     s.name = name;
     s.pdf = draw_pdf(s.invoice, style);
     return s;
+}
+
+} // namespace
+
+Sample make_sample(std::uint32_t seed, int index) {
+    return sample_of(styles(), seed, index);
+}
+
+Sample make_held_out_sample(std::uint32_t seed, int index) {
+    return sample_of(held_out_styles(), seed, index);
 }
 
 namespace {

@@ -19,6 +19,8 @@ struct Sample {
 
 // The sample at a position of the corpus: layouts in turn, content from the seed.
 Sample make_sample(std::uint32_t seed, int index);
+// The same from the held-out layouts (see held_out_styles()).
+Sample make_held_out_sample(std::uint32_t seed, int index);
 
 // An invoice's e-SLOG 2.0 XML.
 std::string eslog_xml(const Invoice& invoice);
