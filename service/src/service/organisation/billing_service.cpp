@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/time_zone.h"
 #include "documents/pdf_tools.h"
-#include "service/analytics_service.h"
+#include "service/organisation/analytics_service.h"
 #include "store/billing_store.h"
 #include "store/tenant_store.h"
 
