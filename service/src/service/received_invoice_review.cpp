@@ -3,7 +3,6 @@
 #include "service/received_invoice_road.h"
 
 #include "core/log.h"
-#include "documents/pdf_tools.h"
 
 #include <algorithm>
 
@@ -19,6 +18,48 @@ namespace {
 const std::vector<std::string> kConfirmedStatuses = {"CONFIRMED", "IN_EXPORT", "EXPORTED",
                                                      "EXPORT_ERROR"};
 
+// The document's PDF and its attachments' PDFs merged into one stored file, with the keys of the
+// files merged, so that the write that confirms can check it merged what it confirms.
+struct MergedFile {
+    std::vector<std::string> keys;
+    std::string key;
+};
+
+// Merging reads every page of every file in a worker, so it happens before the write
+// transaction, which holds every other writer while it lasts. Nothing when a document is not one
+// the caller may use: the write refuses that with its reason.
+std::optional<MergedFile> merged_before_writing(auto& road, const Caller& caller,
+                                                const std::string& id,
+                                                const std::vector<std::string>& attachments) {
+    if (attachments.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> ids{id};
+    ids.insert(ids.end(), attachments.begin(), attachments.end());
+    MergedFile merged;
+    const bool usable = road.context.db.read([&](Connection& c) {
+        for (const auto& one : ids) {
+            auto found = invoices::find(c, one);
+            if (!found || found->tenant_id != caller.tenant_id ||
+                !caller.may_see_unit(found->business_unit_id) ||
+                (!found->adjusted_file_key && !found->file_key)) {
+                return false;
+            }
+            merged.keys.push_back(road.pdf_key(*found));
+        }
+        return true;
+    });
+    if (!usable) {
+        return std::nullopt;
+    }
+    std::vector<std::string> pdfs;
+    for (const auto& key : merged.keys) {
+        pdfs.push_back(road.files.get(key));
+    }
+    merged.key = road.files.put(road.extraction->merge_pdfs(pdfs));
+    return merged;
+}
+
 } // namespace
 
 void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id,
@@ -26,6 +67,7 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
     Road& r = *road_;
     require_rank(caller, "BU_USER");
     const auto& merge = input.merge_attachments;
+    const auto merged = merged_before_writing(r, caller, id, merge);
     const bool deliver = r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
         if (invoice.status == "IN_REVIEW" && invoice.lock_holder != caller.user.aggregate_id) {
@@ -66,11 +108,15 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
             attachments.push_back(*attachment);
         }
         if (!attachments.empty()) {
-            std::vector<std::string> pdfs{r.document_pdf(invoice)};
+            std::vector<std::string> keys{Road::pdf_key(invoice)};
             for (const auto& attachment : attachments) {
-                pdfs.push_back(r.document_pdf(attachment));
+                keys.push_back(Road::pdf_key(attachment));
             }
-            invoice.adjusted_file_key = r.files.put(documents::merge_pdfs(pdfs));
+            if (!merged || merged->keys != keys) {
+                throw ApiError(409, "CONFLICT",
+                               "The documents changed while they were merged. Try again.");
+            }
+            invoice.adjusted_file_key = merged->key;
             for (auto& attachment : attachments) {
                 r.move(c, attachment, "MERGED", "ReceivedInvoiceMerged", caller.user.email,
                        {{"merged_into", id}});

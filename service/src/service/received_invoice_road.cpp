@@ -7,9 +7,6 @@
 #include "documents/envelope.h"
 #include "documents/file_name.h"
 #include "documents/file_type.h"
-#include "documents/image_pdf.h"
-#include "documents/pdf_tools.h"
-#include "service/electronic_invoice_page.h"
 #include "store/business_unit_store.h"
 #include "store/tenant_store.h"
 #include "store/usage_store.h"
@@ -30,6 +27,8 @@ ApiError refusal_of(const documents::DocumentError& error) {
     switch (error.kind) {
     case documents::DocumentError::Kind::UnsupportedType:
         return ApiError(415, "UNSUPPORTED_FILE_TYPE", error.what());
+    case documents::DocumentError::Kind::TooLarge:
+        return ApiError(413, "PAYLOAD_TOO_LARGE", error.what());
     case documents::DocumentError::Kind::Unreadable:
         return ApiError(400, "INVALID_FILE", error.what());
     case documents::DocumentError::Kind::InvalidData:
@@ -158,7 +157,7 @@ Receipt ReceivedInvoiceService::Road::record(
     const std::function<std::optional<Receipt>(Connection&, const std::string& id)>& earlier) {
     documents::FileType type{};
     try {
-        type = documents::identify_file(bytes);
+        type = extraction->inspect(bytes);
     } catch (const documents::DocumentError& error) {
         throw refusal_of(error);
     }
@@ -240,16 +239,16 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
     std::string bytes;
     std::string converted; // the PDF made from an image
     std::string_view pdf;  // the viewable PDF: the original or `converted`
-    std::optional<documents::FileKind> kind;
+    const std::string& media = invoice->original_media_type;
+    const bool electronic = media == documents::media_type(documents::FileKind::EslogXml);
+    std::vector<std::optional<std::string>> part_keys; // the file of each document of a batch
     try {
         bytes = files.get(invoice->original_key);
-        const auto type = documents::identify_file(bytes);
-        kind = type.kind;
-        if (documents::is_image(type.kind)) {
-            converted = documents::image_to_pdf(bytes, type.kind);
+        if (media.starts_with("image/")) {
+            converted = extraction->viewable_pdf(bytes);
             invoice->file_key = files.put(converted);
             pdf = converted;
-        } else if (type.kind == documents::FileKind::Pdf) {
+        } else if (media == documents::media_type(documents::FileKind::Pdf)) {
             invoice->file_key = invoice->original_key;
             pdf = bytes;
         }
@@ -260,22 +259,34 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
             extraction->extract(bytes, invoice->original_file_name, invoice->batch, type_name);
         if (documents.empty()) {
             failure = "No document was found in the file.";
-        } else if (type.kind == documents::FileKind::EslogXml) {
+        } else if (electronic) {
             // The page is written from the generic field names, whatever the unit's type.
             const auto generic = extraction->extract(bytes, invoice->original_file_name, false, "");
             if (!generic.empty()) {
                 invoice->file_key =
-                    files.put(electronic_invoice_page(generic.front().received_details));
+                    files.put(extraction->invoice_page(generic.front().received_details));
+            }
+        }
+        part_keys.resize(documents.size());
+        if (documents.size() > 1 && !pdf.empty()) {
+            // Cut before the write below, which holds every other writer while it lasts.
+            std::vector<std::pair<int, int>> ranges;
+            for (const auto& document : documents) {
+                ranges.emplace_back(document.first_page, document.last_page);
+            }
+            const auto parts = extraction->cut_pdf(pdf, ranges);
+            for (std::size_t i = 0; i < parts.size() && i < part_keys.size(); ++i) {
+                part_keys[i] = files.put(parts[i]);
             }
         }
     } catch (const std::exception& e) {
         failure = e.what();
     }
-    if (!failure.empty() && kind == documents::FileKind::EslogXml && !invoice->file_key) {
+    if (!failure.empty() && electronic && !invoice->file_key) {
         // Nothing was read from it, yet the document stays one to look at and try again.
         try {
             invoice->file_key =
-                files.put(unread_electronic_invoice_page(bytes, invoice->original_file_name));
+                files.put(extraction->unread_invoice_page(bytes, invoice->original_file_name));
         } catch (const std::exception& e) {
             log::warn("The page of an unread electronic invoice failed",
                       {{"invoice_id", id}, {"error", e.what()}});
@@ -312,9 +323,8 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
                 store::usage_store::record_part(
                     c, id, part.aggregate_id, documents[i].last_page - documents[i].first_page + 1);
             }
-            if (documents.size() > 1 && !pdf.empty()) {
-                part.file_key = files.put(
-                    documents::cut_pdf(pdf, documents[i].first_page, documents[i].last_page));
+            if (part_keys[i]) {
+                part.file_key = part_keys[i];
             }
             part.received_details = documents[i].received_details;
             part.text_blocks = documents[i].text_blocks;
@@ -371,12 +381,16 @@ documents::EslogInvoice ReceivedInvoiceService::Road::eslog_of(Connection& c,
                                            buyer_of(c, invoice));
 }
 
-std::string ReceivedInvoiceService::Road::document_pdf(const ReceivedInvoice& invoice) {
+std::string ReceivedInvoiceService::Road::pdf_key(const ReceivedInvoice& invoice) {
     const auto& key = invoice.adjusted_file_key ? invoice.adjusted_file_key : invoice.file_key;
     if (!key) {
         throw not_found("Document PDF");
     }
-    return files.get(*key);
+    return *key;
+}
+
+std::string ReceivedInvoiceService::Road::document_pdf(const ReceivedInvoice& invoice) {
+    return files.get(pdf_key(invoice));
 }
 
 std::string ReceivedInvoiceService::Road::base_name(const std::string& file_name) {

@@ -93,6 +93,8 @@ struct ReceivedInvoiceService::Road {
 
     documents::EslogInvoice eslog_of(Connection& c, const ReceivedInvoice& invoice);
 
+    // The stored key of the PDF a document shows (its merged file once it has one), and its bytes.
+    static std::string pdf_key(const ReceivedInvoice& invoice);
     std::string document_pdf(const ReceivedInvoice& invoice);
 
     static std::string base_name(const std::string& file_name);

@@ -126,6 +126,10 @@ std::string ReceivedInvoiceService::receive(const std::string& tenant_id,
         .id;
 }
 
+documents::FileType ReceivedInvoiceService::inspect(std::string_view bytes) {
+    return road_->extraction->inspect(bytes);
+}
+
 Receipt ReceivedInvoiceService::receive_mail(const store::BusinessUnit& unit, std::string bytes,
                                              const std::string& file_name, const json& source,
                                              const std::string& key) {

@@ -113,6 +113,10 @@ public:
     Receipt receive_mail(const store::BusinessUnit& unit, std::string bytes,
                          const std::string& file_name, const json& source, const std::string& key);
 
+    // What a received file is, read by an extraction worker. Throws documents::DocumentError
+    // with the reason it is refused.
+    documents::FileType inspect(std::string_view bytes);
+
     InvoiceView get(const Caller& caller, const std::string& id, bool put_in_review);
     void confirm(const Caller& caller, const std::string& id, const ConfirmInput& input);
     void reject(const Caller& caller, const std::string& id);
