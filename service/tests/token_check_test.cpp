@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "service/token_service.h"
+#include "service/identity/token_service.h"
 
 #include <gtest/gtest.h>
 

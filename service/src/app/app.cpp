@@ -1,6 +1,6 @@
 #include "app/app.h"
 
-#include "service/engine_extraction.h"
+#include "service/invoices/engine_extraction.h"
 
 #include "app/demo_documents.h"
 #include "app/demo_seed.h"

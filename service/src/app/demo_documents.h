@@ -1,7 +1,7 @@
 #pragma once
 
 #include "service/context.h"
-#include "service/received_invoice_service.h"
+#include "service/invoices/received_invoice_service.h"
 
 #include <filesystem>
 

@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/crypto.h"
-#include "service/configuration.h"
-#include "service/password.h"
+#include "service/identity/password.h"
+#include "service/organisation/configuration.h"
 #include "standins/company_register.h"
 #include "standins/minimax.h"
 #include "store/business_unit_store.h"

@@ -2,7 +2,7 @@
 #include "controller/http.h"
 
 #include "core/json_input.h"
-#include "service/configuration.h"
+#include "service/organisation/configuration.h"
 
 namespace korvel::controller {
 

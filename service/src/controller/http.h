@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json_output.h"
-#include "service/access.h"
+#include "service/identity/access.h"
 #include "service/listing.h"
 #include "store/page.h"
 

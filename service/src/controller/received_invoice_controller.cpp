@@ -4,7 +4,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json_input.h"
-#include "service/base64_file.h"
+#include "service/invoices/base64_file.h"
 
 #include <regex>
 

@@ -4,7 +4,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/json_input.h"
-#include "service/configuration.h"
+#include "service/organisation/configuration.h"
 
 namespace korvel::controller {
 

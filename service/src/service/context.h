@@ -1,7 +1,7 @@
 #pragma once
 
+#include "service/identity/token_service.h"
 #include "service/secret_box.h"
-#include "service/token_service.h"
 #include "store/database.h"
 
 #include <filesystem>

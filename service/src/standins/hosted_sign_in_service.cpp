@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "service/password.h"
+#include "service/identity/password.h"
 #include "store/identity_store.h"
 #include "store/tenant_store.h"
 #include "store/user_store.h"

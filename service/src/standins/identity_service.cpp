@@ -4,7 +4,7 @@
 #include "core/crypto.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "service/password.h"
+#include "service/identity/password.h"
 #include "store/identity_store.h"
 #include "store/user_store.h"
 

@@ -1,6 +1,6 @@
 #include "standins/minimax.h"
 
-#include "service/password.h"
+#include "service/identity/password.h"
 
 namespace korvel::standins {
 

@@ -1,0 +1,194 @@
+#include "service/identity/token_service.h"
+
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "core/json_input.h"
+#include "core/log.h"
+
+#include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/core_names.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rsa.h>
+#include <openssl/x509.h>
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+namespace korvel::service {
+
+struct TokenService::Key {
+    EVP_PKEY* pkey = nullptr;
+    ~Key() { EVP_PKEY_free(pkey); }
+};
+
+namespace {
+std::string pem_of(EVP_PKEY* pkey) {
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long length = BIO_get_mem_data(bio, &data);
+    std::string pem(data, static_cast<std::size_t>(length));
+    BIO_free(bio);
+    return pem;
+}
+
+EVP_PKEY* key_from_pem(const std::string& pem) {
+    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+    EVP_PKEY* pkey = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    return pkey;
+}
+
+std::string bignum_param(EVP_PKEY* pkey, const char* name) {
+    BIGNUM* number = nullptr;
+    EVP_PKEY_get_bn_param(pkey, name, &number);
+    std::string bytes(static_cast<std::size_t>(BN_num_bytes(number)), '\0');
+    BN_bn2bin(number, reinterpret_cast<unsigned char*>(bytes.data()));
+    BN_free(number);
+    return bytes;
+}
+} // namespace
+
+TokenService::TokenService(const std::optional<std::filesystem::path>& key_file, std::string issuer,
+                           std::string client_id)
+    : key_(std::make_unique<Key>()), issuer_(std::move(issuer)), client_id_(std::move(client_id)) {
+    if (key_file && std::filesystem::exists(*key_file)) {
+        std::ifstream in(*key_file);
+        std::stringstream text;
+        text << in.rdbuf();
+        key_->pkey = key_from_pem(text.str());
+        if (!key_->pkey) {
+            throw std::runtime_error("the signing key " + key_file->string() + " cannot be read");
+        }
+    } else {
+        key_->pkey = EVP_RSA_gen(2048);
+        if (!key_->pkey) {
+            throw std::runtime_error("cannot generate the signing key");
+        }
+        if (key_file) {
+            const auto pem = pem_of(key_->pkey);
+            {
+                std::ofstream out(*key_file, std::ios::trunc);
+                out << pem;
+            }
+            std::filesystem::permissions(*key_file, std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_write);
+            log::info("Generated a new token signing key", {{"file", key_file->string()}});
+        }
+    }
+    key_id_ =
+        crypto::base64url_encode(crypto::sha256(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_N)))
+            .substr(0, 22);
+}
+
+TokenService::~TokenService() = default;
+
+std::string TokenService::sign(const json& claims) const {
+    const json header = {{"alg", "RS256"}, {"kid", key_id_}, {"typ", "JWT"}};
+    const std::string input =
+        crypto::base64url_encode(header.dump()) + "." + crypto::base64url_encode(claims.dump());
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    std::size_t length = 0;
+    EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key_->pkey);
+    EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()),
+                   input.size());
+    std::string signature(length, '\0');
+    EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                   reinterpret_cast<const unsigned char*>(input.data()), input.size());
+    EVP_MD_CTX_free(context);
+    signature.resize(length);
+    return input + "." + crypto::base64url_encode(signature);
+}
+
+std::shared_ptr<const json> TokenService::signed_claims(const std::string& token) const {
+    {
+        std::shared_lock lock(verified_mutex_);
+        if (const auto found = verified_.find(token); found != verified_.end()) {
+            return found->second;
+        }
+    }
+    const auto first = token.find('.');
+    const auto second = first == std::string::npos ? first : token.find('.', first + 1);
+    if (second == std::string::npos || token.find('.', second + 1) != std::string::npos) {
+        return nullptr;
+    }
+    std::shared_ptr<const json> claims;
+    try {
+        // Read before the signature is checked, so as untrusted as any other input.
+        const json header = input::parse(crypto::base64url_decode(token.substr(0, first)));
+        // Only our own algorithm and key: "none", HS256 with the public key and foreign keys fail
+        // here.
+        if (!header.is_object() || header.value("alg", "") != "RS256" ||
+            header.value("kid", "") != key_id_) {
+            return nullptr;
+        }
+        const std::string signature = crypto::base64url_decode(token.substr(second + 1));
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key_->pkey);
+        const int valid = EVP_DigestVerify(
+            context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+            reinterpret_cast<const unsigned char*>(token.data()), second);
+        EVP_MD_CTX_free(context);
+        if (valid != 1) {
+            return nullptr;
+        }
+        claims = std::make_shared<const json>(
+            json::parse(crypto::base64url_decode(token.substr(first + 1, second - first - 1))));
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    std::unique_lock lock(verified_mutex_);
+    // Sessions last hours, so a full map is mostly old tokens: start again rather than track ages.
+    constexpr std::size_t max_verified = 4096;
+    if (verified_.size() >= max_verified) {
+        verified_.clear();
+    }
+    verified_.emplace(token, claims);
+    return claims;
+}
+
+std::shared_ptr<const json> TokenService::verify(const std::string& token,
+                                                 const std::string& token_use) const {
+    auto claims = signed_claims(token);
+    if (!claims) {
+        return nullptr;
+    }
+    try {
+        const json& c = *claims;
+        if (!c.is_object() || c.value("iss", "") != issuer_ ||
+            c.value("token_use", "") != token_use) {
+            return nullptr;
+        }
+        const auto expires = c.find("exp");
+        if (expires == c.end() || !expires->is_number_integer() ||
+            expires->get<std::int64_t>() <= clock::now_s()) {
+            return nullptr;
+        }
+        const std::string audience =
+            token_use == "id" ? c.value("aud", "") : c.value("client_id", "");
+        if (audience != client_id_) {
+            return nullptr;
+        }
+    } catch (const std::exception&) {
+        // A claim of the wrong type, e.g. a numeric "iss".
+        return nullptr;
+    }
+    return claims;
+}
+
+json TokenService::jwks() const {
+    return {{"keys",
+             json::array(
+                 {{{"alg", "RS256"},
+                   {"e", crypto::base64url_encode(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_E))},
+                   {"kid", key_id_},
+                   {"kty", "RSA"},
+                   {"n", crypto::base64url_encode(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_N))},
+                   {"use", "sig"}}})}};
+}
+
+} // namespace korvel::service

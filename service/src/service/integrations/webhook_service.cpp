@@ -1,0 +1,185 @@
+#include "service/integrations/webhook_service.h"
+
+#include "core/clock.h"
+#include "core/crypto.h"
+#include "core/errors.h"
+#include "service/organisation/user_service.h"
+
+#include <algorithm>
+#include <regex>
+#include <set>
+
+namespace korvel::service {
+
+using store::Connection;
+using store::Webhook;
+namespace webhooks = store::webhook_store;
+
+namespace {
+constexpr std::size_t max_url_length = 2000;
+// Longer than the call's own time limits, so the answer of a retry shows its attempt.
+constexpr std::chrono::milliseconds retry_wait{20000};
+
+std::string masked(const std::string& secret) {
+    const std::size_t shown = std::min<std::size_t>(6, secret.size());
+    return secret.substr(0, shown) + std::string(secret.size() - shown, '*');
+}
+} // namespace
+
+bool WebhookService::url_allowed(const std::string& url, bool loopback_http) {
+    // Scheme, host (no user part), optional port, then a path, query or nothing.
+    static const std::regex form(
+        R"(^(https?)://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?([/?][^\s#]*)?$)",
+        std::regex::icase);
+    std::smatch parts;
+    if (url.size() > max_url_length || !std::regex_match(url, parts, form)) {
+        return false;
+    }
+    std::string scheme = parts[1];
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), ::tolower);
+    if (scheme == "https") {
+        return true;
+    }
+    std::string host = parts[2];
+    std::transform(host.begin(), host.end(), host.begin(), ::tolower);
+    return loopback_http && (host == "127.0.0.1" || host == "localhost" || host == "[::1]");
+}
+
+Webhook WebhookService::own(Connection& c, const Caller& caller, const std::string& id) const {
+    auto webhook = webhooks::find(c, id);
+    if (!webhook || webhook->tenant_id != caller.tenant_id) {
+        throw not_found("Webhook");
+    }
+    return *webhook;
+}
+
+void WebhookService::apply(Connection& c, Webhook& webhook, const WebhookInput& in) const {
+    if (in.url) {
+        if (!url_allowed(*in.url, context_.settings.loopback_webhooks)) {
+            throw validation_error("url", "The address must be an https:// URL.");
+        }
+        webhook.url = *in.url;
+    }
+    if (in.event_names) {
+        const auto& known = webhook_event_names();
+        const std::set<std::string> unique(in.event_names->begin(), in.event_names->end());
+        for (const auto& name : unique) {
+            if (std::find(known.begin(), known.end(), name) == known.end()) {
+                throw validation_error("event_names", "Unknown event: " + name);
+            }
+        }
+        if (unique.empty()) {
+            throw validation_error("event_names", "At least one event is needed.");
+        }
+        webhook.event_names.assign(unique.begin(), unique.end());
+    }
+    if (in.business_unit_ids) {
+        webhook.business_unit_ids =
+            UserService::checked_units(c, webhook.tenant_id, *in.business_unit_ids);
+    }
+}
+
+Listing<Webhook> WebhookService::list(const Caller& caller,
+                                      const std::optional<store::Page>& page) const {
+    require_rank(caller, "TENANT_ADMIN");
+    return listing(
+        context_.db.read([&](Connection& c) { return webhooks::list(c, caller.tenant_id, page); }),
+        page, [](const Webhook& w) { return w.aggregate_id; });
+}
+
+Webhook WebhookService::get(const Caller& caller, const std::string& id) const {
+    require_rank(caller, "TENANT_ADMIN");
+    return context_.db.read([&](Connection& c) {
+        auto webhook = webhooks::find(c, id);
+        // Operators open links to any tenant's webhooks; the answer names the tenant.
+        if (!webhook || (webhook->tenant_id != caller.tenant_id && !caller.is_admin())) {
+            throw not_found("Webhook");
+        }
+        return *webhook;
+    });
+}
+
+CreatedWebhook WebhookService::create(const Caller& caller, const WebhookInput& in) {
+    require_rank(caller, "TENANT_ADMIN");
+    if (!in.url) {
+        throw validation_error("url", "Field 'url' is required.");
+    }
+    if (!in.business_unit_ids) {
+        throw validation_error("business_unit_ids",
+                               "At least one business unit (or \"*\") is needed.");
+    }
+    CreatedWebhook created;
+    created.secret = "whsec_" + crypto::random_token(32);
+    Webhook& webhook = created.record;
+    webhook.aggregate_id = crypto::uuid4();
+    webhook.tenant_id = caller.tenant_id;
+    webhook.event_names = webhook_event_names(); // every event unless the request chooses
+    webhook.sealed_secret = context_.secrets.seal(created.secret);
+    webhook.secret_display = masked(created.secret);
+    webhook.created_at = webhook.updated_at = clock::iso8601(clock::now_ms());
+    context_.db.write([&](Connection& c) {
+        apply(c, webhook, in);
+        webhooks::insert(c, webhook);
+    });
+    return created;
+}
+
+Webhook WebhookService::update(const Caller& caller, const std::string& id,
+                               const WebhookInput& in) {
+    require_rank(caller, "TENANT_ADMIN");
+    return context_.db.write([&](Connection& c) {
+        Webhook webhook = own(c, caller, id);
+        apply(c, webhook, in);
+        webhook.updated_at = clock::iso8601(clock::now_ms());
+        webhooks::update(c, webhook);
+        return webhook;
+    });
+}
+
+void WebhookService::set_active(const Caller& caller, const std::string& id, bool active) {
+    require_rank(caller, "TENANT_ADMIN");
+    context_.db.write([&](Connection& c) {
+        Webhook webhook = own(c, caller, id);
+        webhook.active = active;
+        webhook.updated_at = clock::iso8601(clock::now_ms());
+        webhooks::update(c, webhook);
+    });
+}
+
+void WebhookService::remove(const Caller& caller, const std::string& id) {
+    require_rank(caller, "TENANT_ADMIN");
+    context_.db.write([&](Connection& c) {
+        own(c, caller, id);
+        webhooks::remove(c, id);
+    });
+}
+
+Listing<store::WebhookInvocation>
+WebhookService::invocations(const Caller& caller, const std::string& webhook_id, bool ascending,
+                            const std::optional<store::Page>& page) const {
+    require_rank(caller, "TENANT_ADMIN");
+    return listing(context_.db.read([&](Connection& c) {
+        own(c, caller, webhook_id);
+        return webhooks::invocations(c, webhook_id, ascending, page);
+    }),
+                   page, [](const store::WebhookInvocation& i) { return i.aggregate_id; });
+}
+
+void WebhookService::retry(const Caller& caller, const std::string& invocation_id) {
+    require_rank(caller, "TENANT_ADMIN");
+    context_.db.read([&](Connection& c) {
+        const auto invocation = webhooks::find_invocation(c, invocation_id);
+        if (!invocation || invocation->tenant_id != caller.tenant_id) {
+            throw not_found("Webhook invocation");
+        }
+        if (invocation->successful) {
+            throw ApiError(409, "INVOCATION_SUCCEEDED", "A successful invocation is not repeated.");
+        }
+        if (!own(c, caller, invocation->webhook_id).active) {
+            throw ApiError(409, "WEBHOOK_INACTIVE", "The webhook is not active.");
+        }
+    });
+    delivery_.attempt_now(invocation_id, retry_wait);
+}
+
+} // namespace korvel::service
