@@ -26,8 +26,9 @@ struct MergedFile {
 };
 
 // Merging reads every page of every file in a worker, so it happens before the write
-// transaction, which holds every other writer while it lasts. Nothing when a document is not one
-// the caller may use: the write refuses that with its reason.
+// transaction, which holds every other writer while it lasts. Nothing when the document is not in
+// the caller's review or a document is not one the caller may use: the write refuses that with
+// its reason, and a document out of review gets no merged file.
 std::optional<MergedFile> merged_before_writing(auto& road, const Caller& caller,
                                                 const std::string& id,
                                                 const std::vector<std::string>& attachments) {
@@ -43,6 +44,10 @@ std::optional<MergedFile> merged_before_writing(auto& road, const Caller& caller
             if (!found || found->tenant_id != caller.tenant_id ||
                 !caller.may_see_unit(found->business_unit_id) ||
                 (!found->adjusted_file_key && !found->file_key)) {
+                return false;
+            }
+            if (one == id &&
+                (found->status != "IN_REVIEW" || found->lock_holder != caller.user.aggregate_id)) {
                 return false;
             }
             merged.keys.push_back(road.pdf_key(*found));
