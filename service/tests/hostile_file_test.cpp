@@ -68,11 +68,13 @@ class HostileFileTest : public ::testing::Test {
 protected:
     TestServer server;
     std::string user = server.id_token("bu.user");
+    std::string admin = server.id_token("tenant.admin");
     std::string other_admin = server.id_token("second.admin");
 
     std::string unit_of(const std::string& token, const std::string& part) {
-        for (const auto& unit : server.api("GET", "business-units", token).body["results"]) {
-            if (unit["name"].get<std::string>().find(part) != std::string::npos) {
+        const json listed = server.api("GET", "business-units", token).body;
+        for (const auto& unit : listed["results"]) {
+            if (unit.dump().find(part) != std::string::npos) {
                 return unit["aggregate_id"];
             }
         }
@@ -97,7 +99,7 @@ protected:
 };
 
 TEST_F(HostileFileTest, EachEndsWithinItsBoundAndNothingElseWaits) {
-    const std::string unit = unit_of(user, "e-SLOG");
+    const std::string unit = unit_of(admin, "demo-eslog@");
     const std::string other_unit = unit_of(other_admin, "");
     ASSERT_FALSE(unit.empty());
     ASSERT_FALSE(other_unit.empty());
