@@ -138,7 +138,7 @@ int App::bind() {
         std::make_unique<service::WebhookDelivery>(*context_, webhook_client_, deliveries);
     services_->webhooks =
         std::make_unique<service::WebhookService>(*context_, *services_->webhook_delivery);
-    services_->billing = std::make_unique<service::BillingService>(*context_, documents.files);
+    services_->billing = std::make_unique<service::BillingService>(*context_);
     if (std::filesystem::exists(options_.demo_file)) {
         load_oppis_users(standins_->oppis, options_.demo_file);
     }

@@ -2,6 +2,7 @@
 
 #include "documents/document_error.h"
 #include "documents/pdf_tools.h"
+#include "documents/tiff_pages.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -9,7 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace korvel::documents {
@@ -43,21 +43,11 @@ std::uint32_t read_le(std::string_view bytes, std::size_t at, int width) {
     return value;
 }
 
-void check_dimensions(long long width, long long height) {
-    if (width <= 0 || height <= 0) {
-        throw unreadable("The image has no pixels.");
-    }
-    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels) {
-        throw unreadable("The image is too large (" + std::to_string(width) + " x " +
-                         std::to_string(height) + " pixels).");
-    }
-}
-
 void check_png(std::string_view bytes) {
     if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") {
         throw unreadable("The PNG image is broken.");
     }
-    check_dimensions(read_be(bytes, 16, 4), read_be(bytes, 20, 4));
+    check_image_size(read_be(bytes, 16, 4), read_be(bytes, 20, 4));
 }
 
 void check_jpeg(std::string_view bytes) {
@@ -82,7 +72,7 @@ void check_jpeg(std::string_view bytes) {
             if (at + 9 > bytes.size()) {
                 break;
             }
-            check_dimensions(read_be(bytes, at + 7, 2), read_be(bytes, at + 5, 2));
+            check_image_size(read_be(bytes, at + 7, 2), read_be(bytes, at + 5, 2));
             return;
         }
         if (marker == 0xDA || length < 2) { // scan data before any frame header
@@ -91,43 +81,6 @@ void check_jpeg(std::string_view bytes) {
         at += 2 + length;
     }
     throw unreadable("The JPEG image is broken.");
-}
-
-int check_tiff(std::string_view bytes) {
-    const bool little = starts_with(bytes, "II");
-    auto read = [&](std::size_t at, int width) -> std::uint32_t {
-        if (at + width > bytes.size()) {
-            throw unreadable("The TIFF image is broken.");
-        }
-        return little ? read_le(bytes, at, width) : read_be(bytes, at, width);
-    };
-    std::uint32_t offset = read(4, 4);
-    std::set<std::uint32_t> seen;
-    int frames = 0;
-    while (offset != 0) {
-        if (!seen.insert(offset).second || ++frames > kMaxImageFrames) {
-            throw unreadable("The TIFF image has too many pages.");
-        }
-        const std::uint32_t entries = read(offset, 2);
-        long long width = 0;
-        long long height = 0;
-        for (std::uint32_t i = 0; i < entries; ++i) {
-            const std::size_t entry = offset + 2 + 12 * static_cast<std::size_t>(i);
-            const auto tag = read(entry, 2);
-            const auto type = read(entry + 2, 2);
-            if (tag != 256 && tag != 257) {
-                continue;
-            }
-            const long long value = type == 3 ? read(entry + 8, 2) : read(entry + 8, 4);
-            (tag == 256 ? width : height) = value;
-        }
-        check_dimensions(width, height);
-        offset = read(offset + 2 + 12 * static_cast<std::size_t>(entries), 4);
-    }
-    if (frames == 0) {
-        throw unreadable("The TIFF image has no pages.");
-    }
-    return frames;
 }
 
 void check_bmp(std::string_view bytes) {
@@ -140,12 +93,12 @@ void check_bmp(std::string_view bytes) {
         throw DocumentError(DocumentError::Kind::UnsupportedType, kAccepted);
     }
     if (header == 12) {
-        check_dimensions(read_le(bytes, 18, 2), read_le(bytes, 20, 2));
+        check_image_size(read_le(bytes, 18, 2), read_le(bytes, 20, 2));
         return;
     }
     const auto width = static_cast<std::int32_t>(read_le(bytes, 18, 4));
     const auto height = static_cast<std::int32_t>(read_le(bytes, 22, 4));
-    check_dimensions(width, height < 0 ? -static_cast<long long>(height) : height);
+    check_image_size(width, height < 0 ? -static_cast<long long>(height) : height);
 }
 
 bool looks_like_xml(std::string_view bytes) {
@@ -183,6 +136,16 @@ bool is_electronic_invoice(std::string_view bytes) {
 
 } // namespace
 
+void check_image_size(long long width, long long height) {
+    if (width <= 0 || height <= 0) {
+        throw unreadable("The image has no pixels.");
+    }
+    if (width > kMaxImageSide || height > kMaxImageSide || width * height > kMaxImagePixels) {
+        throw unreadable("The image is too large (" + std::to_string(width) + " x " +
+                         std::to_string(height) + " pixels).");
+    }
+}
+
 FileType identify_file(std::string_view bytes) {
     if (bytes.empty()) {
         throw unreadable("The file is empty.");
@@ -201,7 +164,7 @@ FileType identify_file(std::string_view bytes) {
     }
     if (starts_with(bytes, std::string_view("II*\0", 4)) ||
         starts_with(bytes, std::string_view("MM\0*", 4))) {
-        return {FileKind::Tiff, check_tiff(bytes)};
+        return {FileKind::Tiff, checked_tiff_frames(bytes)};
     }
     if (starts_with(bytes, "BM")) {
         check_bmp(bytes);

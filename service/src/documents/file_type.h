@@ -18,10 +18,19 @@ struct FileType {
 // bytes of header may claim any size.
 inline constexpr long long kMaxImagePixels = 60'000'000; // A3 at 600 dpi is 70 M; A4 35 M
 inline constexpr long long kMaxImageSide = 30'000;
-inline constexpr int kMaxImageFrames = 500;
+// Pages of a PDF, frames of a TIFF.
+inline constexpr int kMaxPages = 500;
+// All frames of a TIFF together: a scan beyond it could not be read within the extraction's
+// time limit anyway (about 34 A4 pages at 300 dpi), and a few kilobytes of frames that share one
+// strip may claim billions of pixels.
+inline constexpr long long kMaxTotalImagePixels = 300'000'000;
+
+// Throws DocumentError (Unreadable) for an image without pixels or beyond the limits above.
+void check_image_size(long long width, long long height);
 
 // Throws DocumentError (UnsupportedType for a kind outside the accepted ones, naming them;
-// Unreadable for an empty, broken or encrypted file or an image too large to decode).
+// Unreadable for an empty, broken or encrypted file or an image too large to decode; TooLarge
+// beyond kMaxPages or kMaxTotalImagePixels).
 FileType identify_file(std::string_view bytes);
 
 std::string_view media_type(FileKind kind);

@@ -12,6 +12,21 @@ namespace {
 
 constexpr double kPageWidth = 595.28, kPageHeight = 841.89; // A4 in points
 constexpr double kMargin = 48, kLine = 15;
+// More characters than the widest column holds at the smallest font.
+constexpr std::size_t kMaxDrawnCharacters = 256;
+
+// The first kMaxDrawnCharacters characters of `text`, cut between whole UTF-8 characters.
+std::string bounded(std::string text) {
+    std::size_t characters = 0;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const bool starts_character = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        if (starts_character && ++characters > kMaxDrawnCharacters) {
+            text.resize(at);
+            break;
+        }
+    }
+    return text;
+}
 
 class SheetWriter {
 public:
@@ -109,8 +124,11 @@ private:
         return extents.x_advance;
     }
 
-    // Cuts whole UTF-8 characters off the end until the text and its ellipsis fit.
+    // Cuts whole UTF-8 characters off the end until the text and its ellipsis fit. The text is
+    // first cut to what the widest column could ever show, so that a value of a megabyte costs
+    // no more to measure than a long line does.
     std::string fitted(std::string text, double width) {
+        text = bounded(std::move(text));
         if (width_of(text) <= width)
             return text;
         const std::string ellipsis = "\u2026";

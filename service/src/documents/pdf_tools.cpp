@@ -1,6 +1,7 @@
 #include "documents/pdf_tools.h"
 
 #include "documents/document_error.h"
+#include "documents/file_type.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -9,6 +10,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <memory>
+#include <set>
 
 namespace korvel::documents {
 namespace {
@@ -37,18 +39,50 @@ std::unique_ptr<QPDF> open_pdf(std::string_view pdf, const std::string& descript
 
 } // namespace
 
+namespace {
+
+// Counts the leaves of the page tree and stops past the limit, so that a small file claiming
+// many thousands of pages is refused without qpdf building all of them.
+// A page listed twice counts twice, as every reader shows it twice; a node of the tree met again
+// is a loop and counts once.
+void count_pages(QPDFObjectHandle node, std::set<QPDFObjGen>& seen, int& pages, int depth = 0) {
+    if (!node.isDictionary()) {
+        return;
+    }
+    if (depth > 64) { // a real page tree is a few levels deep; a deeper one only eats the stack
+        throw unreadable("The PDF is broken and cannot be read.");
+    }
+    auto kids = node.getKey("/Kids");
+    if (!kids.isArray()) {
+        ++pages;
+    } else if (!node.isIndirect() || seen.insert(node.getObjGen()).second) {
+        for (int i = 0, n = kids.getArrayNItems(); i < n && pages <= kMaxPages; ++i) {
+            count_pages(kids.getArrayItem(i), seen, pages, depth + 1);
+        }
+    }
+    if (pages > kMaxPages) {
+        throw DocumentError(DocumentError::Kind::TooLarge,
+                            "The PDF has more than " + std::to_string(kMaxPages) + " pages.");
+    }
+}
+
+} // namespace
+
 int pdf_page_count(std::string_view pdf) {
     auto document = open_pdf(pdf, "received document");
-    std::size_t pages = 0;
+    int pages = 0;
+    std::set<QPDFObjGen> seen;
     try {
-        pages = QPDFPageDocumentHelper(*document).getAllPages().size();
+        count_pages(document->getRoot().getKey("/Pages"), seen, pages);
+    } catch (const DocumentError&) {
+        throw;
     } catch (const std::exception&) {
         throw unreadable("The PDF is broken and cannot be read.");
     }
     if (pages == 0) {
         throw unreadable("The PDF has no pages.");
     }
-    return static_cast<int>(pages);
+    return pages;
 }
 
 namespace {

@@ -6,8 +6,8 @@
 
 namespace korvel::documents {
 
-// Pages of a readable PDF. Throws DocumentError (Unreadable) when the file is broken, needs a
-// password or has no pages.
+// Pages of a readable PDF. Throws DocumentError: Unreadable when the file is broken, needs a
+// password or has no pages, TooLarge beyond kMaxPages.
 int pdf_page_count(std::string_view pdf);
 
 // Pages `first` to `last` (0-based, inclusive) of `pdf` as a PDF of their own.

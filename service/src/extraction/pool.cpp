@@ -1,5 +1,6 @@
 #include "pool.h"
 
+#include "document_jobs.h"
 #include "result_json.h"
 
 #include <nlohmann/json.hpp>
@@ -80,10 +81,51 @@ bool read_exact(int fd, void* data, std::size_t size) {
     return true;
 }
 
+// One frame of an answer: its size, then its bytes.
+ReadEnd read_frame(int fd, std::string& frame, Clock::time_point deadline) {
+    std::uint64_t size = 0;
+    const ReadEnd end = read_all(fd, &size, sizeof size, deadline);
+    if (end != ReadEnd::Done)
+        return end;
+    if (size > kMaxAnswer)
+        return ReadEnd::Closed;
+    frame.resize(size);
+    return read_all(fd, frame.data(), frame.size(), deadline);
+}
+
+bool write_frame(int fd, std::string_view frame) {
+    const std::uint64_t size = frame.size();
+    return write_all(fd, &size, sizeof size) && write_all(fd, frame.data(), frame.size());
+}
+
 template <class T> json outcome_json(const Outcome<T>& o, const auto& to) {
     if (o)
         return json{{"ok", to(*o.value)}};
     return json{{"failure", to_json(*o.failure)}};
+}
+
+JobAnswer extraction_job(const json& h, std::string_view body) {
+    Options options;
+    options.ocr_languages = h.value("ocr_languages", options.ocr_languages);
+    options.tessdata_dir = h.value("tessdata_dir", "");
+    options.limits.max_pages = h.value("max_pages", options.limits.max_pages);
+    options.limits.max_page_inches = h.value("max_page_inches", options.limits.max_page_inches);
+    options.limits.max_image_pixels = h.value("max_image_pixels", options.limits.max_image_pixels);
+    const auto name = h.value("file_name", "document");
+    if (h.value("batch", false)) {
+        return {outcome_json(extract_batch(body, name, options),
+                             [](const auto& parts) {
+                                 json list = json::array();
+                                 for (const auto& p : parts)
+                                     list.push_back(json{{"first_page", p.first_page},
+                                                         {"page_count", p.page_count},
+                                                         {"result", to_json(p.result)}});
+                                 return list;
+                             }),
+                {}};
+    }
+    return {outcome_json(extract(body, name, options), [](const auto& r) { return to_json(r); }),
+            {}};
 }
 
 } // namespace
@@ -187,9 +229,13 @@ void ExtractionPool::release(Worker& worker) {
     free_.notify_one();
 }
 
-Outcome<std::string> ExtractionPool::call(bool batch, std::string_view bytes,
-                                          std::string_view file_name) {
-    using Result = Outcome<std::string>;
+struct ExtractionPool::Answer {
+    json ok;          // what the job answered
+    std::string data; // the files it made, one after another
+};
+
+Outcome<ExtractionPool::Answer> ExtractionPool::call(const json& request, std::string_view bytes) {
+    using Result = Outcome<Answer>;
     Worker& w = acquire();
     struct Release {
         ExtractionPool* pool;
@@ -200,36 +246,30 @@ Outcome<std::string> ExtractionPool::call(bool batch, std::string_view bytes,
     if (!w.alive())
         w.start(options_);
     const auto deadline = Clock::now() + options_.time_limit;
-    const std::string header = json{{"file_name", file_name},
-                                    {"batch", batch},
-                                    {"ocr_languages", options_.options.ocr_languages},
-                                    {"tessdata_dir", options_.options.tessdata_dir},
-                                    {"max_pages", options_.options.limits.max_pages},
-                                    {"max_page_inches", options_.options.limits.max_page_inches},
-                                    {"max_image_pixels", options_.options.limits.max_image_pixels}}
-                                   .dump();
+    json full = request;
+    full["ocr_languages"] = options_.options.ocr_languages;
+    full["tessdata_dir"] = options_.options.tessdata_dir;
+    full["max_pages"] = options_.options.limits.max_pages;
+    full["max_page_inches"] = options_.options.limits.max_page_inches;
+    full["max_image_pixels"] = options_.options.limits.max_image_pixels;
+    const std::string header = full.dump();
     const auto header_size = static_cast<std::uint32_t>(header.size());
     const auto body_size = static_cast<std::uint64_t>(bytes.size());
-    bool sent = write_all(w.fd, &header_size, sizeof header_size) &&
-                write_all(w.fd, header.data(), header.size()) &&
-                write_all(w.fd, &body_size, sizeof body_size) &&
-                write_all(w.fd, bytes.data(), bytes.size());
-    std::uint64_t answer_size = 0;
-    ReadEnd end =
-        sent ? read_all(w.fd, &answer_size, sizeof answer_size, deadline) : ReadEnd::Closed;
-    std::string answer;
-    if (end == ReadEnd::Done) {
-        if (answer_size > kMaxAnswer) {
-            end = ReadEnd::Closed;
-        } else {
-            answer.resize(answer_size);
-            end = read_all(w.fd, answer.data(), answer.size(), deadline);
-        }
-    }
+    const bool sent = write_all(w.fd, &header_size, sizeof header_size) &&
+                      write_all(w.fd, header.data(), header.size()) &&
+                      write_all(w.fd, &body_size, sizeof body_size) &&
+                      write_all(w.fd, bytes.data(), bytes.size());
+    std::string text;
+    std::string data;
+    ReadEnd end = sent ? read_frame(w.fd, text, deadline) : ReadEnd::Closed;
+    if (end == ReadEnd::Done)
+        end = read_frame(w.fd, data, deadline);
     if (end == ReadEnd::Timeout) {
         w.stop();
+        const bool extracting = request.value("job", "") == "extract";
         return Result::fail(FailureKind::TimeLimit,
-                            "extraction took longer than " +
+                            std::string(extracting ? "extraction" : "reading the file") +
+                                " took longer than " +
                                 std::to_string(options_.time_limit.count() / 1000) + " s");
     }
     if (end == ReadEnd::Closed) {
@@ -237,35 +277,98 @@ Outcome<std::string> ExtractionPool::call(bool batch, std::string_view bytes,
         return Result::fail(FailureKind::Crashed, "the extraction worker stopped" +
                                                       (why.empty() ? "" : " (" + why + ")"));
     }
-    return Result::ok(std::move(answer));
+    auto answer = json::parse(text);
+    if (answer.contains("failure"))
+        return Result{std::nullopt, failure_from_json(answer["failure"])};
+    return Result::ok(Answer{std::move(answer["ok"]), std::move(data)});
 }
 
 Outcome<ExtractionResult> ExtractionPool::extract(std::string_view bytes,
                                                   std::string_view file_name) {
-    using Result = Outcome<ExtractionResult>;
-    auto answer = call(false, bytes, file_name);
+    auto answer = call({{"job", "extract"}, {"file_name", file_name}, {"batch", false}}, bytes);
     if (!answer)
-        return Result{std::nullopt, answer.failure};
-    const auto j = json::parse(*answer.value);
-    if (j.contains("failure"))
-        return Result{std::nullopt, failure_from_json(j["failure"])};
-    return Result::ok(result_from_json(j.at("ok")));
+        return {std::nullopt, answer.failure};
+    return Outcome<ExtractionResult>::ok(result_from_json(answer.value->ok));
 }
 
 Outcome<std::vector<DocumentPart>> ExtractionPool::extract_batch(std::string_view bytes,
                                                                  std::string_view file_name) {
-    using Result = Outcome<std::vector<DocumentPart>>;
-    auto answer = call(true, bytes, file_name);
+    auto answer = call({{"job", "extract"}, {"file_name", file_name}, {"batch", true}}, bytes);
     if (!answer)
-        return Result{std::nullopt, answer.failure};
-    const auto j = json::parse(*answer.value);
-    if (j.contains("failure"))
-        return Result{std::nullopt, failure_from_json(j["failure"])};
+        return {std::nullopt, answer.failure};
     std::vector<DocumentPart> parts;
-    for (const auto& p : j.at("ok"))
+    for (const auto& p : answer.value->ok)
         parts.push_back(DocumentPart{p.at("first_page").get<int>(), p.at("page_count").get<int>(),
                                      result_from_json(p.at("result"))});
-    return Result::ok(std::move(parts));
+    return Outcome<std::vector<DocumentPart>>::ok(std::move(parts));
+}
+
+Outcome<documents::FileType> ExtractionPool::inspect(std::string_view bytes) {
+    auto answer = call({{"job", "inspect"}}, bytes);
+    if (!answer)
+        return {std::nullopt, answer.failure};
+    return Outcome<documents::FileType>::ok(
+        {static_cast<documents::FileKind>(answer.value->ok.at("kind").get<int>()),
+         answer.value->ok.at("pages").get<int>()});
+}
+
+Outcome<std::vector<std::string>> ExtractionPool::files(const json& request,
+                                                        std::string_view bytes) {
+    auto answer = call(request, bytes);
+    if (!answer)
+        return {std::nullopt, answer.failure};
+    std::vector<std::string> made;
+    std::size_t at = 0;
+    for (const auto& size : answer.value->ok.at("sizes")) {
+        const auto n = size.get<std::size_t>();
+        if (n > answer.value->data.size() - at)
+            return Outcome<std::vector<std::string>>::fail(
+                FailureKind::Crashed, "the extraction worker answered fewer bytes than it listed");
+        made.push_back(answer.value->data.substr(at, n));
+        at += n;
+    }
+    return Outcome<std::vector<std::string>>::ok(std::move(made));
+}
+
+Outcome<std::string> ExtractionPool::file(const json& request, std::string_view bytes) {
+    auto made = files(request, bytes);
+    if (!made)
+        return {std::nullopt, made.failure};
+    if (made.value->size() != 1)
+        return Outcome<std::string>::fail(FailureKind::Crashed,
+                                          "the extraction worker answered no file");
+    return Outcome<std::string>::ok(std::move(made.value->front()));
+}
+
+Outcome<std::string> ExtractionPool::viewable_pdf(std::string_view image) {
+    return file({{"job", "viewable_pdf"}}, image);
+}
+
+Outcome<std::string> ExtractionPool::invoice_page(const json& received_details) {
+    return file({{"job", "invoice_page"}}, received_details.dump());
+}
+
+Outcome<std::string> ExtractionPool::unread_invoice_page(std::string_view xml,
+                                                         std::string_view file_name) {
+    return file({{"job", "unread_invoice_page"}, {"file_name", file_name}}, xml);
+}
+
+Outcome<std::vector<std::string>> ExtractionPool::cut_pdf(std::string_view pdf,
+                                                          const std::vector<PageRange>& ranges) {
+    json list = json::array();
+    for (const auto& range : ranges)
+        list.push_back({range.first, range.last});
+    return files({{"job", "cut_pdf"}, {"ranges", list}}, pdf);
+}
+
+Outcome<std::string> ExtractionPool::merge_pdfs(const std::vector<std::string>& pdfs) {
+    json sizes = json::array();
+    std::string body;
+    for (const auto& pdf : pdfs) {
+        sizes.push_back(pdf.size());
+        body += pdf;
+    }
+    return file({{"job", "merge_pdfs"}, {"sizes", sizes}}, body);
 }
 
 int run_worker() {
@@ -283,49 +386,25 @@ int run_worker() {
         if (!read_exact(0, header.data(), header.size()) ||
             !read_exact(0, &body_size, sizeof body_size))
             return 2;
-        json answer;
+        JobAnswer answer;
         try {
             std::string body(body_size, '\0');
             if (!read_exact(0, body.data(), body.size()))
                 return 2;
             const auto h = json::parse(header);
-            Options options;
-            options.ocr_languages = h.value("ocr_languages", options.ocr_languages);
-            options.tessdata_dir = h.value("tessdata_dir", "");
-            options.limits.max_pages = h.value("max_pages", options.limits.max_pages);
-            options.limits.max_page_inches =
-                h.value("max_page_inches", options.limits.max_page_inches);
-            options.limits.max_image_pixels =
-                h.value("max_image_pixels", options.limits.max_image_pixels);
-            const auto name = h.value("file_name", "document");
-            if (h.value("batch", false)) {
-                answer = outcome_json(extract_batch(body, name, options), [](const auto& parts) {
-                    json list = json::array();
-                    for (const auto& p : parts)
-                        list.push_back(json{{"first_page", p.first_page},
-                                            {"page_count", p.page_count},
-                                            {"result", to_json(p.result)}});
-                    return list;
-                });
-            } else {
-                answer = outcome_json(extract(body, name, options),
-                                      [](const auto& r) { return to_json(r); });
-            }
+            const auto job = h.value("job", "extract");
+            answer = job == "extract" ? extraction_job(h, body) : run_document_job(job, h, body);
         } catch (const std::bad_alloc&) {
             // The address-space limit was reached; this process may be damaged, so it ends
             // after answering and the pool starts a fresh one.
-            const std::string text =
-                json{{"failure", to_json(Failure{FailureKind::MemoryLimit,
-                                                 "extraction needed more memory than allowed"})}}
-                    .dump();
-            const std::uint64_t size = text.size();
-            write_all(out, &size, sizeof size);
-            write_all(out, text.data(), text.size());
+            write_frame(out, json{{"failure",
+                                   to_json(Failure{FailureKind::MemoryLimit,
+                                                   "extraction needed more memory than allowed"})}}
+                                 .dump());
+            write_frame(out, "");
             return 3;
         }
-        const std::string text = answer.dump();
-        const std::uint64_t size = text.size();
-        if (!write_all(out, &size, sizeof size) || !write_all(out, text.data(), text.size()))
+        if (!write_frame(out, answer.json.dump()) || !write_frame(out, answer.data))
             return 0;
     }
 }

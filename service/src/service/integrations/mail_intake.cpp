@@ -124,7 +124,7 @@ MailOutcome MailIntake::handle(const std::string& text) {
     std::vector<std::size_t> usable;
     for (std::size_t i = 0; i < message.files.size(); ++i) {
         try {
-            documents::identify_file(message.files[i].bytes);
+            invoices_.inspect(message.files[i].bytes);
             usable.push_back(i);
         } catch (const documents::DocumentError& error) {
             skipped.push_back(readable(message.files[i].name, 200) + ": " +

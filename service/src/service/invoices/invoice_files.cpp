@@ -28,12 +28,16 @@ InvoiceView InvoiceFiles::view(ReceivedInvoice invoice) const {
     return shown;
 }
 
-std::string InvoiceFiles::document_pdf(const ReceivedInvoice& invoice) const {
+std::string InvoiceFiles::pdf_key(const ReceivedInvoice& invoice) {
     const auto& key = invoice.adjusted_file_key ? invoice.adjusted_file_key : invoice.file_key;
     if (!key) {
         throw not_found("Document PDF");
     }
-    return originals.get(*key);
+    return *key;
+}
+
+std::string InvoiceFiles::document_pdf(const ReceivedInvoice& invoice) const {
+    return originals.get(pdf_key(invoice));
 }
 
 std::string InvoiceFiles::base_name(const std::string& file_name) {

@@ -17,7 +17,9 @@ public:
 
     std::string address(const store::ReceivedInvoice& invoice, const std::string& kind) const;
     InvoiceView view(store::ReceivedInvoice invoice) const;
-    // The PDF a reviewer and an export see: with merged attachments when there are some.
+    // The PDF a reviewer and an export see: with merged attachments when there are some. Its
+    // stored key, and its bytes.
+    static std::string pdf_key(const store::ReceivedInvoice& invoice);
     std::string document_pdf(const store::ReceivedInvoice& invoice) const;
     // The file name without its ".pdf", cleaned for a file system.
     static std::string base_name(const std::string& file_name);

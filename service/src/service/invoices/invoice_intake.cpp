@@ -137,7 +137,7 @@ Receipt InvoiceIntake::record(const std::string& tenant_id, const std::string& u
                               json source, const std::string& by, const Earlier& earlier) {
     documents::FileType type{};
     try {
-        type = documents::identify_file(bytes);
+        type = extraction_.inspect(bytes);
     } catch (const documents::DocumentError& error) {
         throw refusal_of(error);
     }

@@ -11,6 +11,7 @@
 
 namespace korvel::service {
 
+class Extraction;
 class InvoiceFiles;
 class InvoiceProcessing;
 
@@ -18,8 +19,9 @@ class InvoiceProcessing;
 // the bytes once, stored, recorded CREATED and queued for processing.
 class InvoiceIntake {
 public:
-    InvoiceIntake(Context& context, InvoiceFiles& files, InvoiceProcessing& processing)
-        : context_(context), files_(files), processing_(processing) {}
+    InvoiceIntake(Context& context, InvoiceFiles& files, Extraction& extraction,
+                  InvoiceProcessing& processing)
+        : context_(context), files_(files), extraction_(extraction), processing_(processing) {}
 
     std::optional<Receipt> repeated(const Caller& caller, const IdempotencyKey& key);
     Receipt submit(const Caller& caller, DocumentInput document, bool batch,
@@ -45,6 +47,7 @@ private:
 
     Context& context_;
     InvoiceFiles& files_;
+    Extraction& extraction_;
     InvoiceProcessing& processing_;
 };
 

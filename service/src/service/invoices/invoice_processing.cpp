@@ -5,9 +5,6 @@
 #include "core/crypto.h"
 #include "core/log.h"
 #include "documents/file_type.h"
-#include "documents/image_pdf.h"
-#include "documents/pdf_tools.h"
-#include "service/invoices/electronic_invoice_page.h"
 #include "service/invoices/invoice_export.h"
 #include "service/invoices/invoice_files.h"
 #include "service/invoices/invoice_records.h"
@@ -42,9 +39,9 @@ json details_from_extraction(const json& received) {
 } // namespace
 
 InvoiceProcessing::InvoiceProcessing(Context& context, InvoiceFiles& files,
-                                     std::unique_ptr<Extraction> extraction,
+                                     Extraction& extraction,
                                      InvoiceExport& exporting, int workers)
-    : context_(context), files_(files), extraction_(std::move(extraction)), export_(exporting),
+    : context_(context), files_(files), extraction_(extraction), export_(exporting),
       queue_(workers, [this](const std::string& id) { process(id); }) {
     const auto unfinished = context.db.read([](Connection& c) {
         return invoices::in_status(c,
@@ -76,6 +73,7 @@ void InvoiceProcessing::process(const std::string& id) {
     std::string converted; // the PDF made from an image
     std::string_view pdf;  // the viewable PDF: the original or `converted`
     std::optional<documents::FileKind> kind;
+    std::vector<std::optional<std::string>> part_keys; // the file of each document of a batch
     try {
         bytes = files_.originals.get(invoice->original_key);
         // The type was read from the bytes when the document was recorded.
@@ -84,7 +82,7 @@ void InvoiceProcessing::process(const std::string& id) {
             throw std::runtime_error("The document was recorded with an unknown type.");
         }
         if (documents::is_image(*kind)) {
-            converted = documents::image_to_pdf(bytes, *kind);
+            converted = extraction_.viewable_pdf(bytes);
             invoice->file_key = files_.originals.put(converted);
             pdf = converted;
         } else if (*kind == documents::FileKind::Pdf) {
@@ -95,16 +93,28 @@ void InvoiceProcessing::process(const std::string& id) {
             return flow_of(c, invoice->business_unit_id).document_type_name;
         });
         documents =
-            extraction_->extract(bytes, invoice->original_file_name, invoice->batch, type_name);
+            extraction_.extract(bytes, invoice->original_file_name, invoice->batch, type_name);
         if (documents.empty()) {
             failure = "No document was found in the file.";
         } else if (*kind == documents::FileKind::XmlInvoice) {
             // The page is written from the generic field names, whatever the unit's type.
             const auto generic =
-                extraction_->extract(bytes, invoice->original_file_name, false, "");
+                extraction_.extract(bytes, invoice->original_file_name, false, "");
             if (!generic.empty()) {
                 invoice->file_key =
-                    files_.originals.put(electronic_invoice_page(generic.front().received_details));
+                    files_.originals.put(extraction_.invoice_page(generic.front().received_details));
+            }
+        }
+        part_keys.resize(documents.size());
+        if (documents.size() > 1 && !pdf.empty()) {
+            // Cut before the write below, which holds every other writer while it lasts.
+            std::vector<std::pair<int, int>> ranges;
+            for (const auto& document : documents) {
+                ranges.emplace_back(document.first_page, document.last_page);
+            }
+            const auto parts = extraction_.cut_pdf(pdf, ranges);
+            for (std::size_t i = 0; i < parts.size() && i < part_keys.size(); ++i) {
+                part_keys[i] = files_.originals.put(parts[i]);
             }
         }
     } catch (const std::exception& e) {
@@ -114,7 +124,7 @@ void InvoiceProcessing::process(const std::string& id) {
         // Nothing was read from it, yet the document stays one to look at and try again.
         try {
             invoice->file_key = files_.originals.put(
-                unread_electronic_invoice_page(bytes, invoice->original_file_name));
+                extraction_.unread_invoice_page(bytes, invoice->original_file_name));
         } catch (const std::exception& e) {
             log::warn("The page of an unread electronic invoice failed",
                       {{"invoice_id", id}, {"error", e.what()}});
@@ -150,9 +160,8 @@ void InvoiceProcessing::process(const std::string& id) {
                 store::usage_store::record_part(
                     c, id, part.aggregate_id, documents[i].last_page - documents[i].first_page + 1);
             }
-            if (documents.size() > 1 && !pdf.empty()) {
-                part.file_key = files_.originals.put(
-                    documents::cut_pdf(pdf, documents[i].first_page, documents[i].last_page));
+            if (part_keys[i]) {
+                part.file_key = part_keys[i];
             }
             part.received_details = documents[i].received_details;
             part.text_blocks = documents[i].text_blocks;

@@ -18,7 +18,7 @@ class InvoiceFiles;
 class InvoiceProcessing {
 public:
     // Takes up again the work a crash or a stop left unfinished.
-    InvoiceProcessing(Context& context, InvoiceFiles& files, std::unique_ptr<Extraction> extraction,
+    InvoiceProcessing(Context& context, InvoiceFiles& files, Extraction& extraction,
                       InvoiceExport& exporting, int workers);
 
     void queue(const std::string& id) { queue_.push(id); }
@@ -30,7 +30,7 @@ private:
 
     Context& context_;
     InvoiceFiles& files_;
-    std::unique_ptr<Extraction> extraction_;
+    Extraction& extraction_;
     InvoiceExport& export_;
     ProcessingQueue queue_; // last: its workers use the members above
 };

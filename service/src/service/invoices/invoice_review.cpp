@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/log.h"
-#include "documents/pdf_tools.h"
+#include "service/invoices/extraction.h"
 #include "service/invoices/invoice_export.h"
 #include "service/invoices/invoice_files.h"
 #include "service/invoices/invoice_processing.h"
@@ -28,9 +28,11 @@ void require_lock_holder(const ReceivedInvoice& invoice, const Caller& caller) {
 
 } // namespace
 
-InvoiceReview::InvoiceReview(Context& context, InvoiceFiles& files, InvoiceProcessing& processing,
-                             InvoiceExport& exporting, const DocumentSettings& settings)
-    : context_(context), files_(files), processing_(processing), export_(exporting),
+InvoiceReview::InvoiceReview(Context& context, InvoiceFiles& files, Extraction& extraction,
+                             InvoiceProcessing& processing, InvoiceExport& exporting,
+                             const DocumentSettings& settings)
+    : context_(context), files_(files), extraction_(extraction), processing_(processing),
+      export_(exporting),
       review_lock_idle_seconds_(settings.review_lock_idle_seconds),
       export_lock_idle_seconds_(settings.export_lock_idle_seconds), sweeper_([this] { sweep(); }) {}
 
@@ -63,6 +65,7 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
                             const ConfirmInput& input) {
     require_role(caller, Role::bu_user);
     const auto& merge = input.merge_attachments;
+    const auto merged = merged_before_writing(caller, id, merge);
     const bool deliver = context_.db.write([&](Connection& c) {
         auto invoice = visible_invoice(c, caller, id);
         require_lock_holder(invoice, caller);
@@ -100,11 +103,15 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
             attachments.push_back(*attachment);
         }
         if (!attachments.empty()) {
-            std::vector<std::string> pdfs{files_.document_pdf(invoice)};
+            std::vector<std::string> keys{InvoiceFiles::pdf_key(invoice)};
             for (const auto& attachment : attachments) {
-                pdfs.push_back(files_.document_pdf(attachment));
+                keys.push_back(InvoiceFiles::pdf_key(attachment));
             }
-            invoice.adjusted_file_key = files_.originals.put(documents::merge_pdfs(pdfs));
+            if (!merged || merged->keys != keys) {
+                throw ApiError(409, "CONFLICT",
+                               "The documents changed while they were merged. Try again.");
+            }
+            invoice.adjusted_file_key = merged->key;
             for (auto& attachment : attachments) {
                 lifecycle::move(c, attachment, InvoiceStatus::merged, caller.user.email,
                                 {{"merged_into", id}});
@@ -120,6 +127,46 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
     if (deliver) {
         export_.deliver(id, caller.user.email);
     }
+}
+
+// Merging reads every page of every file in a worker, so it happens before the write transaction,
+// which holds every other writer while it lasts. Nothing when the document is not in the caller's
+// review or a document is not one the caller may use: the write refuses that with its reason, and
+// a document out of review gets no merged file.
+std::optional<InvoiceReview::MergedFile>
+InvoiceReview::merged_before_writing(const Caller& caller, const std::string& id,
+                                     const std::vector<std::string>& attachments) {
+    if (attachments.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> ids{id};
+    ids.insert(ids.end(), attachments.begin(), attachments.end());
+    MergedFile merged;
+    const bool usable = context_.db.read([&](Connection& c) {
+        for (const auto& one : ids) {
+            auto found = invoices::find(c, one);
+            if (!found || found->tenant_id != caller.tenant_id ||
+                !caller.may_see_unit(found->business_unit_id) ||
+                (!found->adjusted_file_key && !found->file_key)) {
+                return false;
+            }
+            if (one == id && (found->status != InvoiceStatus::in_review ||
+                              found->lock_holder != caller.user.aggregate_id)) {
+                return false;
+            }
+            merged.keys.push_back(InvoiceFiles::pdf_key(*found));
+        }
+        return true;
+    });
+    if (!usable) {
+        return std::nullopt;
+    }
+    std::vector<std::string> pdfs;
+    for (const auto& key : merged.keys) {
+        pdfs.push_back(files_.originals.get(key));
+    }
+    merged.key = files_.originals.put(extraction_.merge_pdfs(pdfs));
+    return merged;
 }
 
 void InvoiceReview::reject(const Caller& caller, const std::string& id) {

@@ -7,11 +7,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace korvel::service {
 
+class Extraction;
 class InvoiceExport;
 class InvoiceFiles;
 class InvoiceProcessing;
@@ -20,8 +23,9 @@ class InvoiceProcessing;
 // extract again; and locks whose holder went silent going back.
 class InvoiceReview {
 public:
-    InvoiceReview(Context& context, InvoiceFiles& files, InvoiceProcessing& processing,
-                  InvoiceExport& exporting, const DocumentSettings& settings);
+    InvoiceReview(Context& context, InvoiceFiles& files, Extraction& extraction,
+                  InvoiceProcessing& processing, InvoiceExport& exporting,
+                  const DocumentSettings& settings);
     ~InvoiceReview();
     InvoiceReview(const InvoiceReview&) = delete;
 
@@ -36,10 +40,19 @@ public:
     int release_idle_locks(std::int64_t now_s);
 
 private:
+    // The document's PDF and its attachments' PDFs merged into one stored file, with the keys of
+    // the files merged, so that the write that confirms can check it merged what it confirms.
+    struct MergedFile {
+        std::vector<std::string> keys;
+        std::string key;
+    };
+    std::optional<MergedFile> merged_before_writing(const Caller& caller, const std::string& id,
+                                                    const std::vector<std::string>& attachments);
     void sweep();
 
     Context& context_;
     InvoiceFiles& files_;
+    Extraction& extraction_;
     InvoiceProcessing& processing_;
     InvoiceExport& export_;
     std::int64_t review_lock_idle_seconds_;

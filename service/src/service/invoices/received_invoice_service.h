@@ -96,8 +96,14 @@ public:
     // Blocks until every queued document is processed (tests, demo seeding).
     void wait_until_processed() { processing_.wait_until_processed(); }
 
+    // What a received file is, read by an extraction worker. Throws documents::DocumentError
+    // with the reason it is refused.
+    documents::FileType inspect(std::string_view bytes) { return extraction_->inspect(bytes); }
+
 private:
     Context& context_;
+    // Every piece of work that decodes a received file, behind the worker wall.
+    std::unique_ptr<Extraction> extraction_;
     // In the order they start; each stops before what it uses.
     InvoiceFiles files_;
     InvoiceExport export_;

@@ -3,9 +3,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/errors.h"
-#include "core/log.h"
 #include "core/time_zone.h"
-#include "documents/pdf_tools.h"
 #include "service/organisation/analytics_service.h"
 #include "store/billing_store.h"
 #include "store/tenant_store.h"
@@ -69,28 +67,8 @@ std::vector<BillingService::Pages> BillingService::pages_of(const Caller& caller
     std::vector<Pages> pages;
     pages.reserve(documents.size());
     for (const auto& document : documents) {
-        pages.push_back({document.created_at, page_count(document.file_key)});
+        pages.push_back({document.created_at, document.pages});
     }
-    return pages;
-}
-
-int BillingService::page_count(const std::string& file_key) {
-    {
-        std::lock_guard lock(counted_mutex_);
-        if (auto found = counted_.find(file_key); found != counted_.end()) {
-            return found->second;
-        }
-    }
-    int pages = 1;
-    try {
-        pages = documents::pdf_page_count(files_.get(file_key));
-    } catch (const std::exception& e) {
-        // A file that cannot be read was still received and handled: it is billed as one page.
-        log::warn("Pages of a stored file could not be counted",
-                  {{"file_key", file_key}, {"error", e.what()}});
-    }
-    std::lock_guard lock(counted_mutex_);
-    counted_[file_key] = pages;
     return pages;
 }
 

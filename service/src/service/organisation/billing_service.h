@@ -1,14 +1,10 @@
 #pragma once
 
-#include "documents/original_store.h"
 #include "service/context.h"
 #include "service/identity/access.h"
 
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace korvel::service {
@@ -33,8 +29,7 @@ struct ProcessingCosts {
 // pages and the price list in the settings.
 class BillingService {
 public:
-    BillingService(Context& context, const std::filesystem::path& files)
-        : context_(context), files_(files) {}
+    explicit BillingService(Context& context) : context_(context) {}
 
     // One invoice per finished calendar month (UTC) in which the tenant received documents,
     // newest first; the month under way is not billed yet.
@@ -47,13 +42,8 @@ private:
         int pages = 0;
     };
     std::vector<Pages> pages_of(const Caller& caller, const std::string& tenant_id);
-    int page_count(const std::string& file_key);
 
     Context& context_;
-    documents::OriginalStore files_;
-    // Stored files never change under their key, so a count once made holds.
-    std::mutex counted_mutex_;
-    std::unordered_map<std::string, int> counted_;
 };
 
 } // namespace korvel::service

@@ -1,4 +1,4 @@
-#include "service/invoices/electronic_invoice_page.h"
+#include "documents/electronic_invoice_page.h"
 
 #include "documents/invoice_sheet.h"
 #include "documents/xml_lines.h"
@@ -6,7 +6,7 @@
 #include <array>
 #include <string_view>
 
-namespace korvel::service {
+namespace korvel::documents {
 namespace {
 
 using nlohmann::json;
@@ -61,7 +61,7 @@ std::string value_in(const json& fields, std::string_view name) {
 
 std::string electronic_invoice_page(const json& received_details) {
     const json fields = received_details.value("fields", json::array());
-    documents::InvoiceSheet sheet;
+    InvoiceSheet sheet;
     sheet.title = "e-SLOG: " + value_in(fields, "invoice_number");
     for (const auto& [name, label] : kDetailLabels)
         if (auto value = value_in(fields, name); !value.empty())
@@ -78,18 +78,18 @@ std::string electronic_invoice_page(const json& received_details) {
     for (const auto& [name, label] : kTotalLabels)
         if (auto amount = value_in(fields, name); !amount.empty())
             sheet.totals.emplace_back(label, currency.empty() ? amount : amount + " " + currency);
-    return documents::invoice_sheet_pdf(sheet);
+    return invoice_sheet_pdf(sheet);
 }
 
 std::string unread_electronic_invoice_page(std::string_view xml, const std::string& file_name) {
-    documents::InvoiceSheet sheet;
+    InvoiceSheet sheet;
     sheet.title = "e-SLOG: " + file_name;
     sheet.details.emplace_back("Stanje / State",
                                "Podatkov ni bilo mogoče prebrati / The data could not be read");
     sheet.item_columns.emplace_back("XML");
-    for (auto& line : documents::readable_xml_lines(xml))
+    for (auto& line : readable_xml_lines(xml))
         sheet.items.push_back({std::move(line)});
-    return documents::invoice_sheet_pdf(sheet);
+    return invoice_sheet_pdf(sheet);
 }
 
-} // namespace korvel::service
+} // namespace korvel::documents

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvel::service {
+namespace korvel::documents {
 
 // The PDF page of an invoice received as an e-SLOG XML, written from the fields read from it
 // (`received_details` with the generic field names). Such a document has no page of its own,
@@ -16,4 +16,4 @@ std::string electronic_invoice_page(const nlohmann::json& received_details);
 // document can still be looked at (and its extraction tried again) rather than show nothing.
 std::string unread_electronic_invoice_page(std::string_view xml, const std::string& file_name);
 
-} // namespace korvel::service
+} // namespace korvel::documents
