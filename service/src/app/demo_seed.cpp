@@ -98,7 +98,11 @@ void seed_tenant(service::Context& context, Connection& c, const json& t) {
         user.tenant_id = tenant.aggregate_id;
         user.name = u.at("name");
         user.email = u.at("email");
-        user.role = u.at("role");
+        const auto role = store::kRoleText.parse(u.at("role").get<std::string>());
+        if (!role) {
+            throw std::runtime_error("The demo user " + user.email + " has an unknown role.");
+        }
+        user.role = *role;
         user.locale = u.value("locale", "sl");
         user.authorized_business_unit_ids.clear();
         for (const auto& key : u.value("business_units", json::array({"*"}))) {

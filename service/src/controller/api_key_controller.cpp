@@ -12,7 +12,7 @@ json to_json(const store::ApiKey& k, const std::string& value) {
             {"tenant_id", k.tenant_id},
             {"name", k.name},
             {"value", value},
-            {"role", k.role},
+            {"role", store::kRoleText.text(k.role)},
             {"processing_business_unit_id", optional_json(k.processing_business_unit_id)},
             {"authorized_business_unit_ids", k.authorized_business_unit_ids},
             {"active", k.active},
@@ -29,8 +29,7 @@ service::ApiKeyInput api_key_input(const json& body) {
                    "processing_business_unit_id"});
     service::ApiKeyInput in;
     in.name = fields.text("name");
-    in.role = fields.one_of("role",
-                            {"BU_READ_ONLY_USER", "BU_USER", "BU_ADMIN", "TENANT_ADMIN", "ADMIN"});
+    in.role = fields.one_of("role", store::kRoleText);
     if (fields.has("business_unit_id")) {
         in.processing_business_unit_id = fields.text("business_unit_id", true);
     }

@@ -18,7 +18,7 @@ json to_json(service::InvoiceView shown, bool full) {
     answer["aggregate_id"] = std::move(r.aggregate_id);
     answer["tenant_id"] = std::move(r.tenant_id);
     answer["business_unit_id"] = std::move(r.business_unit_id);
-    answer["status"] = std::move(r.status);
+    answer["status"] = store::status_text(r.status);
     answer["version"] = r.version;
     answer["created_at"] = std::move(r.created_at);
     answer["updated_at"] = std::move(r.updated_at);
@@ -165,14 +165,15 @@ service::ConfirmInput confirm_input(const std::string& id, const json& body) {
     return confirmed;
 }
 
-std::string status_change(const json& body) {
+// How a caller that exported the invoice itself ends the export.
+store::InvoiceStatus status_change(const json& body) {
     input::Fields fields(body);
     const auto status = fields.one_of("status", {"EXPORTED", "EXPORT_ERROR"});
     fields.reject_unknown();
     if (!status) {
         throw validation_error("status", "status is EXPORTED or EXPORT_ERROR.");
     }
-    return *status;
+    return *store::kInvoiceStatusText.parse(*status); // one of the two names above
 }
 
 bool flag(const httplib::Request& req, const char* key, bool otherwise) {
@@ -204,26 +205,15 @@ std::optional<std::string> filter_text(const httplib::Request& req, const char* 
 }
 
 store::InvoiceFilter filter_of(const httplib::Request& req) {
-    static const std::vector<std::string> statuses = {"CREATED",
-                                                      "EXTRACTION_IN_PROGRESS",
-                                                      "EXTRACTION_FINISHED",
-                                                      "EXTRACTION_FAILED",
-                                                      "WAITING_REVIEW",
-                                                      "IN_REVIEW",
-                                                      "CONFIRMED",
-                                                      "IN_EXPORT",
-                                                      "EXPORTED",
-                                                      "EXPORT_ERROR",
-                                                      "REJECTED",
-                                                      "MERGED"};
     store::InvoiceFilter filter;
     filter.ascending = flag(req, "sort_ascending", false);
     filter.business_unit_id = filter_text(req, "business_unit_id");
     if (const auto status = filter_text(req, "status")) {
-        if (std::find(statuses.begin(), statuses.end(), *status) == statuses.end()) {
+        const auto known = store::kInvoiceStatusText.parse(*status);
+        if (!known) {
             throw validation_error("status", "Unknown status " + *status + ".");
         }
-        filter.statuses = std::vector<std::string>{*status};
+        filter.statuses = std::vector<store::InvoiceStatus>{*known};
     }
     filter.from_date = date_param(req, "from_date");
     filter.to_date = date_param(req, "to_date");
@@ -257,7 +247,10 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
                     caller, document_input(std::move(body), batch ? "file" : "base64file", caller),
                     batch, key);
             }
-            send_json(res, {{"aggregate_id", receipt->id}, {"status", receipt->status}}, 201);
+            send_json(
+                res,
+                {{"aggregate_id", receipt->id}, {"status", store::status_text(receipt->status)}},
+                201);
             // A repeat answers the first document again; its people heard of it then.
             if (receipt->created) {
                 s.notifications.document_received(receipt->id);

@@ -11,7 +11,7 @@ json to_json(const store::User& u) {
             {"tenant_id", u.tenant_id},
             {"name", u.name},
             {"email", u.email},
-            {"role", u.role},
+            {"role", store::kRoleText.text(u.role)},
             {"authorized_business_unit_ids", u.authorized_business_unit_ids},
             {"active", u.active},
             {"locale", u.locale}};
@@ -29,8 +29,7 @@ service::UserInput user_input(const json& body, bool creating) {
         in.name = fields.text("name");
         in.email = fields.text("email");
     }
-    in.role = fields.one_of("role",
-                            {"BU_READ_ONLY_USER", "BU_USER", "BU_ADMIN", "TENANT_ADMIN", "ADMIN"});
+    in.role = fields.one_of("role", store::kRoleText);
     in.authorized_business_unit_ids = fields.text_list("authorized_business_unit_ids");
     in.locale = fields.one_of("locale", {"sl", "en"});
     fields.reject_unknown();

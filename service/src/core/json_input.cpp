@@ -251,9 +251,13 @@ std::optional<std::string> Fields::one_of(const std::string& key,
     auto value = text(key);
     if (value && std::none_of(values.begin(), values.end(),
                               [&](const char* allowed) { return *value == allowed; })) {
-        throw validation_error(name_of(key), "Field '" + name_of(key) + "' has an unknown value.");
+        throw unknown_value(key);
     }
     return value;
+}
+
+ApiError Fields::unknown_value(const std::string& key) const {
+    return validation_error(name_of(key), "Field '" + name_of(key) + "' has an unknown value.");
 }
 
 void Fields::ignore(std::initializer_list<const char*> keys) {

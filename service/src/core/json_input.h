@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/enum_text.h"
+#include "core/errors.h"
+
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
@@ -45,6 +48,18 @@ public:
     std::optional<std::vector<std::string>> text_list(const std::string& key);
     std::optional<std::string> one_of(const std::string& key,
                                       std::initializer_list<const char*> values);
+    // The value named by the member's text; an unknown name is refused as one_of() refuses it.
+    template <class Enum, std::size_t N>
+    std::optional<Enum> one_of(const std::string& key, const EnumText<Enum, N>& names) {
+        const auto value = text(key);
+        if (!value) {
+            return std::nullopt;
+        }
+        if (const auto known = names.parse(*value)) {
+            return known;
+        }
+        throw unknown_value(key);
+    }
 
     // Members the client may echo back but the service decides.
     void ignore(std::initializer_list<const char*> keys);
@@ -54,6 +69,7 @@ public:
 
 private:
     const json& member(const std::string& key);
+    ApiError unknown_value(const std::string& key) const;
 
     const json& object_;
     std::string path_;

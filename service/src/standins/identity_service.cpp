@@ -344,7 +344,7 @@ std::string IdentityService::id_token(const User& user, const std::string& origi
                                  {"email", user.email},
                                  {"custom:user_id", user.aggregate_id},
                                  {"custom:tenant_id", user.tenant_id},
-                                 {"custom:role", user.role}});
+                                 {"custom:role", store::kRoleText.text(user.role)}});
 }
 
 std::string IdentityService::access_token(const User& user, const std::string& origin_jti,

@@ -18,7 +18,7 @@ ApiKey read_row(const Statement& row) {
     k.name = row.text(2);
     k.value_hash = row.text(3);
     k.value_display = row.text(4);
-    k.role = row.text(5);
+    k.role = kRoleText.stored(row.text(5));
     k.processing_business_unit_id = row.optional_text(6);
     k.authorized_business_unit_ids = json::parse(row.text(7)).get<std::vector<std::string>>();
     k.active = row.boolean(8);
@@ -61,15 +61,15 @@ std::vector<ApiKey> list(Connection& c, const std::string& tenant_id,
 void insert(Connection& c, const ApiKey& k) {
     c.execute("INSERT INTO api_keys (" KORVEL_API_KEY_COLUMNS
               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              k.aggregate_id, k.tenant_id, k.name, k.value_hash, k.value_display, k.role,
-              k.processing_business_unit_id, json(k.authorized_business_unit_ids).dump(), k.active,
-              k.created_at, k.updated_at);
+              k.aggregate_id, k.tenant_id, k.name, k.value_hash, k.value_display,
+              std::string(kRoleText.text(k.role)), k.processing_business_unit_id,
+              json(k.authorized_business_unit_ids).dump(), k.active, k.created_at, k.updated_at);
 }
 
 void update(Connection& c, const ApiKey& k) {
     c.execute("UPDATE api_keys SET name = ?, role = ?, processing_business_unit_id = ?, "
               "authorized_business_unit_ids = ?, active = ?, updated_at = ? WHERE aggregate_id = ?",
-              k.name, k.role, k.processing_business_unit_id,
+              k.name, std::string(kRoleText.text(k.role)), k.processing_business_unit_id,
               json(k.authorized_business_unit_ids).dump(), k.active, k.updated_at, k.aggregate_id);
 }
 

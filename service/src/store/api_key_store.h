@@ -2,6 +2,7 @@
 
 #include "store/database.h"
 #include "store/page.h"
+#include "store/role.h"
 
 #include <optional>
 #include <string>
@@ -16,7 +17,7 @@ struct ApiKey {
     std::string name;
     std::string value_hash;
     std::string value_display;
-    std::string role;
+    Role role = Role::bu_read_only_user;
     std::optional<std::string> processing_business_unit_id;
     std::vector<std::string> authorized_business_unit_ids;
     bool active = true;

@@ -15,12 +15,21 @@ std::optional<std::int64_t> optional_integer(const Statement& row, int column) {
     return row.is_null(column) ? std::nullopt : std::optional(row.integer(column));
 }
 
+// Statuses as the statements take them: `status IN (SELECT value FROM json_each(?))`.
+std::string status_list(const std::vector<InvoiceStatus>& statuses) {
+    json texts = json::array();
+    for (const auto status : statuses) {
+        texts.push_back(status_text(status));
+    }
+    return texts.dump();
+}
+
 ReceivedInvoice read_row(const Statement& row) {
     ReceivedInvoice r;
     r.aggregate_id = row.text(0);
     r.tenant_id = row.text(1);
     r.business_unit_id = row.text(2);
-    r.status = row.text(3);
+    r.status = kInvoiceStatusText.stored(row.text(3));
     r.version = row.integer(4);
     r.original_file_name = row.text(5);
     r.original_key = row.text(6);
@@ -42,7 +51,9 @@ ReceivedInvoice read_row(const Statement& row) {
     r.invoice_number = row.optional_text(22);
     r.lock_holder = row.optional_text(23);
     r.lock_taken_at = optional_integer(row, 24);
-    r.status_before_lock = row.optional_text(25);
+    if (const auto before = row.optional_text(25)) {
+        r.status_before_lock = kInvoiceStatusText.stored(*before);
+    }
     r.created_at = row.text(26);
     r.updated_at = row.text(27);
     return r;
@@ -91,7 +102,7 @@ void insert(Connection& c, const ReceivedInvoice& r) {
     c.execute("INSERT INTO received_invoices (aggregate_id, tenant_id, business_unit_id, status, "
               "version, original_file_name, original_key, original_media_type, file_key, batch, "
               "source, created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              r.aggregate_id, r.tenant_id, r.business_unit_id, r.status, r.version,
+              r.aggregate_id, r.tenant_id, r.business_unit_id, status_text(r.status), r.version,
               r.original_file_name, r.original_key, r.original_media_type, r.file_key, r.batch,
               r.source.dump(), r.created_at, r.updated_at);
 }
@@ -106,21 +117,12 @@ void update(Connection& c, ReceivedInvoice& r) {
         "supplier_vat_id = ?, invoice_number = ?, lock_holder = ?, lock_taken_at = NULLIF(?, -1), "
         "status_before_lock = ?, updated_at = ?, original_file_name = ?, business_unit_id = ? "
         "WHERE aggregate_id = ?",
-        r.status, r.version, r.file_key, r.adjusted_file_key, r.document_type_name,
+        status_text(r.status), r.version, r.file_key, r.adjusted_file_key, r.document_type_name,
         r.recognition_type, to_column(r.received_details), to_column(r.text_blocks),
         to_column(r.details), r.is_proforma, r.processed_by, r.extraction_failed, r.supplier_name,
         r.supplier_vat_id, r.invoice_number, r.lock_holder, r.lock_taken_at.value_or(-1),
-        r.status_before_lock, r.updated_at, r.original_file_name, r.business_unit_id,
-        r.aggregate_id);
-}
-
-bool change_status(Connection& c, const std::string& id, const std::vector<std::string>& from,
-                   const std::string& to, const std::string& updated_at) {
-    c.execute("UPDATE received_invoices SET status = ?, version = version + 1, updated_at = ?, "
-              "lock_holder = NULL, lock_taken_at = NULL, status_before_lock = NULL "
-              "WHERE aggregate_id = ? AND status IN (SELECT value FROM json_each(?))",
-              to, updated_at, id, json(from).dump());
-    return c.changes() == 1;
+        r.status_before_lock ? std::optional(status_text(*r.status_before_lock)) : std::nullopt,
+        r.updated_at, r.original_file_name, r.business_unit_id, r.aggregate_id);
 }
 
 bool take_review_lock(Connection& c, const std::string& id, const std::string& holder,
@@ -135,20 +137,21 @@ bool take_review_lock(Connection& c, const std::string& id, const std::string& h
 }
 
 bool take_export_lock(Connection& c, const std::string& id, const std::string& holder,
-                      std::int64_t now, const std::string& updated_at) {
+                      std::int64_t now, const std::string& updated_at,
+                      const std::vector<InvoiceStatus>& from) {
     c.execute("UPDATE received_invoices SET status_before_lock = status, status = 'IN_EXPORT', "
               "lock_holder = ?, lock_taken_at = ?, updated_at = ?, version = version + 1 "
-              "WHERE aggregate_id = ? AND status IN ('CONFIRMED', 'EXPORTED', 'EXPORT_ERROR')",
-              holder, now, updated_at, id);
+              "WHERE aggregate_id = ? AND status IN (SELECT value FROM json_each(?))",
+              holder, now, updated_at, id, status_list(from));
     return c.changes() == 1;
 }
 
-std::vector<std::string> idle_locks(Connection& c, const std::string& status,
+std::vector<std::string> idle_locks(Connection& c, InvoiceStatus status,
                                     std::int64_t taken_before) {
     std::vector<std::string> ids;
     auto rows = c.query("SELECT aggregate_id FROM received_invoices WHERE status = ? AND "
                         "lock_taken_at < ?",
-                        status, taken_before);
+                        status_text(status), taken_before);
     while (rows.step()) {
         ids.push_back(rows.text(0));
     }
@@ -179,7 +182,7 @@ std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& f,
     const std::optional<std::string> units =
         f.units ? std::optional(json(*f.units).dump()) : std::nullopt;
     const std::optional<std::string> statuses =
-        f.statuses ? std::optional(json(*f.statuses).dump()) : std::nullopt;
+        f.statuses ? std::optional(status_list(*f.statuses)) : std::nullopt;
     auto rows = c.query(sql.c_str(), f.tenant_id, units, f.business_unit_id, statuses, f.from_date,
                         f.to_date, like(f.file_name), like(f.supplier_name),
                         like(f.supplier_vat_id), like(f.invoice_number),
@@ -191,10 +194,10 @@ std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& f,
     return invoices;
 }
 
-std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<std::string>& statuses) {
+std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<InvoiceStatus>& statuses) {
     auto rows =
         c.query(select("WHERE status IN (SELECT value FROM json_each(?)) ORDER BY seq").c_str(),
-                json(statuses).dump());
+                status_list(statuses));
     std::vector<ReceivedInvoice> invoices;
     while (rows.step()) {
         invoices.push_back(read_row(rows));
@@ -203,10 +206,10 @@ std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<std::str
 }
 
 std::int64_t count_in_unit(Connection& c, const std::string& unit_id,
-                           const std::vector<std::string>& statuses) {
+                           const std::vector<InvoiceStatus>& statuses) {
     auto row = c.query("SELECT COUNT(*) FROM received_invoices WHERE business_unit_id = ? AND "
                        "status IN (SELECT value FROM json_each(?))",
-                       unit_id, json(statuses).dump());
+                       unit_id, status_list(statuses));
     row.step();
     return row.integer(0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/database.h"
+#include "store/invoice_status.h"
 #include "store/json_column.h"
 #include "store/page.h"
 
@@ -17,7 +18,7 @@ struct ReceivedInvoice {
     std::string aggregate_id;
     std::string tenant_id;
     std::string business_unit_id;
-    std::string status = "CREATED";
+    InvoiceStatus status = InvoiceStatus::created;
     std::int64_t version = 1;
     std::string original_file_name;
     std::string original_key;
@@ -39,7 +40,7 @@ struct ReceivedInvoice {
     std::optional<std::string> invoice_number;
     std::optional<std::string> lock_holder;
     std::optional<std::int64_t> lock_taken_at;
-    std::optional<std::string> status_before_lock;
+    std::optional<InvoiceStatus> status_before_lock;
     std::string created_at;
     std::string updated_at;
 };
@@ -59,7 +60,7 @@ struct InvoiceFilter {
     std::string tenant_id;
     std::optional<std::vector<std::string>> units; // nullopt: every unit of the tenant
     std::optional<std::string> business_unit_id;
-    std::optional<std::vector<std::string>> statuses;
+    std::optional<std::vector<InvoiceStatus>> statuses;
     std::optional<std::string> from_date; // YYYY-MM-DD, inclusive, on created_at
     std::optional<std::string> to_date;   // YYYY-MM-DD, inclusive
     std::optional<std::string> file_name; // parts of the text, case-insensitive
@@ -76,24 +77,21 @@ void insert(Connection& c, const ReceivedInvoice& invoice);
 // Writes every column of the record and raises its version; the caller holds the write lock.
 void update(Connection& c, ReceivedInvoice& invoice);
 
-// Moves the invoice to `to` only while its status is one of `from`; true when it moved. One
-// conditional statement, so of any number of simultaneous callers at most one wins.
-bool change_status(Connection& c, const std::string& id, const std::vector<std::string>& from,
-                   const std::string& to, const std::string& updated_at);
 // Takes (or renews, for its holder) the review lock.
 bool take_review_lock(Connection& c, const std::string& id, const std::string& holder,
                       std::int64_t now, const std::string& updated_at);
+// Takes the export lock from any status of `from`, remembering the status it left.
 bool take_export_lock(Connection& c, const std::string& id, const std::string& holder,
-                      std::int64_t now, const std::string& updated_at);
+                      std::int64_t now, const std::string& updated_at,
+                      const std::vector<InvoiceStatus>& from);
 // Ids of locks in `status` taken before `taken_before`.
-std::vector<std::string> idle_locks(Connection& c, const std::string& status,
-                                    std::int64_t taken_before);
+std::vector<std::string> idle_locks(Connection& c, InvoiceStatus status, std::int64_t taken_before);
 
 std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& filter,
                                   const std::optional<Page>& page);
-std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<std::string>& statuses);
+std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<InvoiceStatus>& statuses);
 std::int64_t count_in_unit(Connection& c, const std::string& unit_id,
-                           const std::vector<std::string>& statuses);
+                           const std::vector<InvoiceStatus>& statuses);
 // Another confirmed or exported invoice of the tenant with this supplier and number.
 bool number_taken(Connection& c, const std::string& tenant_id, const std::string& supplier_vat_id,
                   const std::string& invoice_number, const std::string& except_id);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/role.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@ struct User {
     std::string tenant_id;
     std::string name;
     std::string email;
-    std::string role;
+    Role role = Role::bu_read_only_user;
     std::vector<std::string> authorized_business_unit_ids{"*"};
     bool active = true;
     std::string locale = "sl";

@@ -36,7 +36,7 @@ User read_row(const Statement& row) {
     u.tenant_id = row.text(1);
     u.name = row.text(2);
     u.email = row.text(3);
-    u.role = row.text(4);
+    u.role = kRoleText.stored(row.text(4));
     u.authorized_business_unit_ids = json::parse(row.text(5)).get<std::vector<std::string>>();
     u.active = row.boolean(6);
     u.locale = row.text(7);
@@ -82,7 +82,7 @@ std::vector<User> list(Connection& c, const std::string& tenant_id,
 void insert(Connection& c, const User& u) {
     c.execute("INSERT INTO users (" KORVEL_USER_COLUMNS
               ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              u.aggregate_id, u.tenant_id, u.name, u.email, u.role,
+              u.aggregate_id, u.tenant_id, u.name, u.email, std::string(kRoleText.text(u.role)),
               json(u.authorized_business_unit_ids).dump(), u.active, u.locale, u.password_hash,
               std::string(status_text(u.account_status)), u.password_set_at, u.created_at,
               u.updated_at);
@@ -93,9 +93,9 @@ void update(Connection& c, const User& u) {
         "UPDATE users SET role = ?, authorized_business_unit_ids = ?, active = ?, locale = ?, "
         "password_hash = ?, account_status = ?, password_set_at = ?, updated_at = ? "
         "WHERE aggregate_id = ?",
-        u.role, json(u.authorized_business_unit_ids).dump(), u.active, u.locale, u.password_hash,
-        std::string(status_text(u.account_status)), u.password_set_at, u.updated_at,
-        u.aggregate_id);
+        std::string(kRoleText.text(u.role)), json(u.authorized_business_unit_ids).dump(), u.active,
+        u.locale, u.password_hash, std::string(status_text(u.account_status)), u.password_set_at,
+        u.updated_at, u.aggregate_id);
 }
 
 bool remove(Connection& c, const std::string& id) {

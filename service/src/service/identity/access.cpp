@@ -9,24 +9,12 @@
 #include "store/user_store.h"
 
 #include <algorithm>
-#include <array>
 
 namespace korvel::service {
 
-int rank_of(const std::string& role) {
-    static const std::array<const char*, 5> roles = {"BU_READ_ONLY_USER", "BU_USER", "BU_ADMIN",
-                                                     "TENANT_ADMIN", "ADMIN"};
-    for (std::size_t i = 0; i < roles.size(); ++i) {
-        if (role == roles[i]) {
-            return static_cast<int>(i) + 1;
-        }
-    }
-    return 0;
-}
-
 bool Caller::sees_all_units() const {
     // Tenant administrators and operators manage every unit; others what they were given.
-    return rank() >= rank_of("TENANT_ADMIN") ||
+    return at_least(Role::tenant_admin) ||
            std::find(user.authorized_business_unit_ids.begin(),
                      user.authorized_business_unit_ids.end(),
                      "*") != user.authorized_business_unit_ids.end();
@@ -111,8 +99,8 @@ Caller AccessService::authenticate_key(const std::string& key,
     });
 }
 
-void require_rank(const Caller& caller, const std::string& role) {
-    if (caller.rank() < rank_of(role)) {
+void require_role(const Caller& caller, Role least) {
+    if (!caller.at_least(least)) {
         throw forbidden();
     }
 }

@@ -8,8 +8,7 @@
 
 namespace korvel::service {
 
-// Rank of a role, 1 (BU_READ_ONLY_USER) to 5 (ADMIN); 0 for anything else.
-int rank_of(const std::string& role);
+using store::Role;
 
 // Who is calling, checked against the database on every request.
 struct Caller {
@@ -19,8 +18,9 @@ struct Caller {
     // A program calling with an API key that names the unit its documents are filed under.
     std::optional<std::string> processing_unit;
 
-    int rank() const { return rank_of(user.role); }
-    bool is_admin() const { return user.role == "ADMIN"; }
+    // The caller's role is `least` or one above it.
+    bool at_least(Role least) const { return user.role >= least; }
+    bool is_admin() const { return user.role == Role::admin; }
     bool sees_all_units() const;
     // nullopt when every unit of the tenant is visible.
     std::optional<std::vector<std::string>> visible_units() const;
@@ -42,6 +42,7 @@ private:
     Context& context_;
 };
 
-void require_rank(const Caller& caller, const std::string& role);
+// Refuses (403) a caller whose role is below `least`.
+void require_role(const Caller& caller, Role least);
 
 } // namespace korvel::service

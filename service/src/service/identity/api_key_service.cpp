@@ -29,7 +29,7 @@ ApiKey ApiKeyService::own(Connection& c, const Caller& caller, const std::string
     if (!key || key->tenant_id != caller.tenant_id) {
         throw not_found("API key");
     }
-    if (rank_of(key->role) > caller.rank()) {
+    if (!caller.at_least(key->role)) {
         throw forbidden();
     }
     return *key;
@@ -44,7 +44,7 @@ void ApiKeyService::apply(Connection& c, const Caller& caller, ApiKey& key,
         key.name = *in.name;
     }
     if (in.role) {
-        if (rank_of(*in.role) > caller.rank()) {
+        if (!caller.at_least(*in.role)) {
             throw forbidden("A role above your own cannot be given.");
         }
         key.role = *in.role;
@@ -74,7 +74,7 @@ void ApiKeyService::apply(Connection& c, const Caller& caller, ApiKey& key,
 
 Listing<ApiKey> ApiKeyService::list(const Caller& caller,
                                     const std::optional<store::Page>& page) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return listing(context_.db.read([&](Connection& c) {
         return store::api_key_store::list(c, caller.tenant_id, page);
     }),
@@ -82,7 +82,7 @@ Listing<ApiKey> ApiKeyService::list(const Caller& caller,
 }
 
 ApiKey ApiKeyService::get(const Caller& caller, const std::string& id) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return context_.db.read([&](Connection& c) {
         auto key = store::api_key_store::find(c, id);
         // Operators open links to any tenant's keys; the answer names the tenant to switch to.
@@ -94,7 +94,7 @@ ApiKey ApiKeyService::get(const Caller& caller, const std::string& id) const {
 }
 
 CreatedApiKey ApiKeyService::create(const Caller& caller, const ApiKeyInput& in) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     if (!in.name || in.name->empty()) {
         throw validation_error("name", "Field 'name' is required.");
     }
@@ -121,7 +121,7 @@ CreatedApiKey ApiKeyService::create(const Caller& caller, const ApiKeyInput& in)
 }
 
 ApiKey ApiKeyService::update(const Caller& caller, const std::string& id, const ApiKeyInput& in) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return context_.db.write([&](Connection& c) {
         ApiKey key = own(c, caller, id);
         apply(c, caller, key, in);
@@ -132,7 +132,7 @@ ApiKey ApiKeyService::update(const Caller& caller, const std::string& id, const 
 }
 
 void ApiKeyService::set_active(const Caller& caller, const std::string& id, bool active) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     context_.db.write([&](Connection& c) {
         ApiKey key = own(c, caller, id);
         key.active = active;
@@ -142,7 +142,7 @@ void ApiKeyService::set_active(const Caller& caller, const std::string& id, bool
 }
 
 void ApiKeyService::remove(const Caller& caller, const std::string& id) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     context_.db.write([&](Connection& c) {
         own(c, caller, id);
         store::api_key_store::remove(c, id);

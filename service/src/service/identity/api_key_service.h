@@ -14,7 +14,7 @@ namespace korvel::service {
 // The members of a key a request may set; absent members stay as they are.
 struct ApiKeyInput {
     std::optional<std::string> name;
-    std::optional<std::string> role;
+    std::optional<Role> role;
     // Present with nullopt inside when the request sets "no processing unit".
     std::optional<std::optional<std::string>> processing_business_unit_id;
     std::optional<std::vector<std::string>> authorized_business_unit_ids;

@@ -78,7 +78,7 @@ std::string RegistrationService::sign_up(const SignUp& request) {
         // Self-registered accounts are named by their id, as the activation link carries it.
         user.name = user.aggregate_id;
         user.email = email;
-        user.role = "TENANT_ADMIN";
+        user.role = store::Role::tenant_admin;
         user.locale = locale;
         user.password_hash = hash;
         user.account_status = store::AccountStatus::unconfirmed;

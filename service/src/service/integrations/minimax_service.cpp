@@ -10,7 +10,7 @@ using store::Connection;
 
 bool MinimaxService::validate_credentials(const Caller& caller, const std::string& username,
                                           const std::string& secret) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return minimax_.credentials_valid(username, secret);
 }
 
@@ -31,7 +31,7 @@ std::string MinimaxService::connected_account(const std::string& tenant_id) cons
 }
 
 std::vector<MinimaxOrganisation> MinimaxService::organisations(const Caller& caller) const {
-    require_rank(caller, "BU_ADMIN");
+    require_role(caller, Role::bu_admin);
     return minimax_.organisations(connected_account(caller.tenant_id));
 }
 
@@ -58,7 +58,7 @@ std::vector<MinimaxSupplier> MinimaxService::suppliers(const Caller& caller,
 
 MinimaxSupplier MinimaxService::create_supplier(const Caller& caller, const std::string& unit_id,
                                                 const MinimaxSupplier& supplier) {
-    require_rank(caller, "BU_USER");
+    require_role(caller, Role::bu_user);
     return minimax_.add_supplier(connected_organisation(caller, unit_id), supplier);
 }
 

@@ -81,14 +81,14 @@ void WebhookService::apply(Connection& c, Webhook& webhook, const WebhookInput& 
 
 Listing<Webhook> WebhookService::list(const Caller& caller,
                                       const std::optional<store::Page>& page) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return listing(
         context_.db.read([&](Connection& c) { return webhooks::list(c, caller.tenant_id, page); }),
         page, [](const Webhook& w) { return w.aggregate_id; });
 }
 
 Webhook WebhookService::get(const Caller& caller, const std::string& id) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return context_.db.read([&](Connection& c) {
         auto webhook = webhooks::find(c, id);
         // Operators open links to any tenant's webhooks; the answer names the tenant.
@@ -100,7 +100,7 @@ Webhook WebhookService::get(const Caller& caller, const std::string& id) const {
 }
 
 CreatedWebhook WebhookService::create(const Caller& caller, const WebhookInput& in) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     if (!in.url) {
         throw validation_error("url", "Field 'url' is required.");
     }
@@ -126,7 +126,7 @@ CreatedWebhook WebhookService::create(const Caller& caller, const WebhookInput& 
 
 Webhook WebhookService::update(const Caller& caller, const std::string& id,
                                const WebhookInput& in) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return context_.db.write([&](Connection& c) {
         Webhook webhook = own(c, caller, id);
         apply(c, webhook, in);
@@ -137,7 +137,7 @@ Webhook WebhookService::update(const Caller& caller, const std::string& id,
 }
 
 void WebhookService::set_active(const Caller& caller, const std::string& id, bool active) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     context_.db.write([&](Connection& c) {
         Webhook webhook = own(c, caller, id);
         webhook.active = active;
@@ -147,7 +147,7 @@ void WebhookService::set_active(const Caller& caller, const std::string& id, boo
 }
 
 void WebhookService::remove(const Caller& caller, const std::string& id) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     context_.db.write([&](Connection& c) {
         own(c, caller, id);
         webhooks::remove(c, id);
@@ -157,7 +157,7 @@ void WebhookService::remove(const Caller& caller, const std::string& id) {
 Listing<store::WebhookInvocation>
 WebhookService::invocations(const Caller& caller, const std::string& webhook_id, bool ascending,
                             const std::optional<store::Page>& page) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return listing(context_.db.read([&](Connection& c) {
         own(c, caller, webhook_id);
         return webhooks::invocations(c, webhook_id, ascending, page);
@@ -166,7 +166,7 @@ WebhookService::invocations(const Caller& caller, const std::string& webhook_id,
 }
 
 void WebhookService::retry(const Caller& caller, const std::string& invocation_id) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     context_.db.read([&](Connection& c) {
         const auto invocation = webhooks::find_invocation(c, invocation_id);
         if (!invocation || invocation->tenant_id != caller.tenant_id) {

@@ -14,18 +14,16 @@ namespace invoices = store::received_invoice_store;
 
 void ReceivedInvoiceService::reexport(const Caller& caller, const std::string& id) {
     Road& r = *road_;
-    require_rank(caller, "BU_USER");
+    require_role(caller, Role::bu_user);
     const bool deliver = r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
-        if (invoice.status != "CONFIRMED" && invoice.status != "EXPORTED" &&
-            invoice.status != "EXPORT_ERROR") {
-            throw wrong_status(invoice);
-        }
+        // Whatever may be exported may be exported again.
+        lifecycle::require(invoice, InvoiceStatus::in_export);
         if (r.flow_of(c, invoice.business_unit_id).folder_export) {
             // The folder is on a user's machine: the invoice waits there for the next export.
-            if (invoice.status != "CONFIRMED") {
-                r.move(c, invoice, "CONFIRMED", "ReceivedInvoiceConfirmed", caller.user.email,
-                       {{"reason", "Export requested again."}});
+            if (invoice.status != InvoiceStatus::confirmed) {
+                lifecycle::move(c, invoice, InvoiceStatus::confirmed, caller.user.email,
+                                {{"reason", "Export requested again."}});
             }
             return false;
         }
@@ -44,18 +42,15 @@ ExportData ReceivedInvoiceService::export_data(const Caller& caller, const std::
         if (!put_in_export) {
             return found;
         }
-        require_rank(caller, "BU_USER");
-        if (!invoices::take_export_lock(c, id, caller.user.aggregate_id, clock::now_s(),
-                                        now_text())) {
-            if (found.status == "IN_EXPORT") {
-                throw ApiError(409, "INVOICE_ALREADY_IN_EXPORT",
-                               "Invoice is already being exported.");
-            }
-            throw wrong_status(found);
+        require_role(caller, Role::bu_user);
+        if (auto locked =
+                lifecycle::take_export_lock(c, id, caller.user.aggregate_id, caller.user.email)) {
+            return std::move(*locked);
         }
-        found = *invoices::find(c, id);
-        r.event(c, found, "ReceivedInvoiceInExport", caller.user.email);
-        return found;
+        if (found.status == InvoiceStatus::in_export) {
+            throw ApiError(409, "INVOICE_ALREADY_IN_EXPORT", "Invoice is already being exported.");
+        }
+        throw lifecycle::wrong_status(found);
     });
     std::string reason;
     bool envelope = false;
@@ -71,9 +66,9 @@ ExportData ReceivedInvoiceService::export_data(const Caller& caller, const std::
         if (put_in_export) {
             r.context.db.write([&](Connection& c) {
                 auto current = invoices::find(c, id);
-                if (current && current->status == "IN_EXPORT") {
-                    r.move(c, *current, "EXPORT_ERROR", "ReceivedInvoiceExportError",
-                           caller.user.email, {{"reason", reason}});
+                if (current && current->status == InvoiceStatus::in_export) {
+                    lifecycle::move(c, *current, InvoiceStatus::export_error, caller.user.email,
+                                    {{"reason", reason}});
                 }
             });
         }
@@ -88,20 +83,15 @@ ExportData ReceivedInvoiceService::export_data(const Caller& caller, const std::
 }
 
 void ReceivedInvoiceService::set_status(const Caller& caller, const std::string& id,
-                                        const std::string& status) {
+                                        InvoiceStatus status) {
     Road& r = *road_;
-    require_rank(caller, "BU_USER");
-    if (status != "EXPORTED" && status != "EXPORT_ERROR") {
+    require_role(caller, Role::bu_user);
+    if (status != InvoiceStatus::exported && status != InvoiceStatus::export_error) {
         throw validation_error("status", "status is EXPORTED or EXPORT_ERROR.");
     }
     r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
-        if (invoice.status != "IN_EXPORT") {
-            throw wrong_status(invoice);
-        }
-        r.move(c, invoice, status,
-               status == "EXPORTED" ? "ReceivedInvoiceExported" : "ReceivedInvoiceExportError",
-               caller.user.email);
+        lifecycle::move(c, invoice, status, caller.user.email);
     });
 }
 

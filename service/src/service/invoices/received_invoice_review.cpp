@@ -5,8 +5,6 @@
 #include "core/log.h"
 #include "documents/pdf_tools.h"
 
-#include <algorithm>
-
 namespace korvel::service {
 
 using nlohmann::json;
@@ -16,23 +14,27 @@ namespace invoices = store::received_invoice_store;
 
 namespace {
 
-const std::vector<std::string> kConfirmedStatuses = {"CONFIRMED", "IN_EXPORT", "EXPORTED",
-                                                     "EXPORT_ERROR"};
+// Only the holder of its review lock may act on an invoice in review.
+void require_lock_holder(const ReceivedInvoice& invoice, const Caller& caller) {
+    if (invoice.status == InvoiceStatus::in_review &&
+        invoice.lock_holder != caller.user.aggregate_id) {
+        throw lifecycle::already_in_review();
+    }
+}
 
 } // namespace
 
 void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id,
                                      const ConfirmInput& input) {
     Road& r = *road_;
-    require_rank(caller, "BU_USER");
+    require_role(caller, Role::bu_user);
     const auto& merge = input.merge_attachments;
     const bool deliver = r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
-        if (invoice.status == "IN_REVIEW" && invoice.lock_holder != caller.user.aggregate_id) {
-            throw already_in_review();
-        }
-        if (invoice.status != "IN_REVIEW") {
-            throw wrong_status(invoice);
+        require_lock_holder(invoice, caller);
+        // Confirming is a reviewer's step; the other roads to CONFIRMED are the service's own.
+        if (invoice.status != InvoiceStatus::in_review) {
+            throw lifecycle::wrong_status(invoice);
         }
         invoice.details = input.details;
         invoice.is_proforma = input.is_proforma;
@@ -51,10 +53,8 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
             const bool usable = attachment && attachment_id != id &&
                                 attachment->tenant_id == invoice.tenant_id &&
                                 caller.may_see_unit(attachment->business_unit_id) &&
-                                std::find(kConfirmedStatuses.begin(), kConfirmedStatuses.end(),
-                                          attachment->status) == kConfirmedStatuses.end() &&
-                                attachment->status != "MERGED" &&
-                                (attachment->status != "IN_REVIEW" ||
+                                lifecycle::allows(attachment->status, InvoiceStatus::merged) &&
+                                (attachment->status != InvoiceStatus::in_review ||
                                  attachment->lock_holder == caller.user.aggregate_id);
             if (!usable) {
                 throw ApiError(
@@ -72,15 +72,15 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
             }
             invoice.adjusted_file_key = r.files.put(documents::merge_pdfs(pdfs));
             for (auto& attachment : attachments) {
-                r.move(c, attachment, "MERGED", "ReceivedInvoiceMerged", caller.user.email,
-                       {{"merged_into", id}});
+                lifecycle::move(c, attachment, InvoiceStatus::merged, caller.user.email,
+                                {{"merged_into", id}});
             }
-            r.event(c, invoice, "ReceivedInvoiceAttachmentsMerged", caller.user.email,
-                    {{"attachments", merge}});
+            lifecycle::note(c, invoice, "ReceivedInvoiceAttachmentsMerged", caller.user.email,
+                            {{"attachments", merge}});
         }
         invoice.processed_by = caller.user.email;
-        r.move(c, invoice, "CONFIRMED", "ReceivedInvoiceConfirmed", caller.user.email,
-               {{"details", invoice.details}});
+        lifecycle::move(c, invoice, InvoiceStatus::confirmed, caller.user.email,
+                        {{"details", invoice.details}});
         return !r.flow_of(c, invoice.business_unit_id).folder_export;
     });
     if (deliver) {
@@ -90,23 +90,19 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
 
 void ReceivedInvoiceService::reject(const Caller& caller, const std::string& id) {
     Road& r = *road_;
-    require_rank(caller, "BU_USER");
+    require_role(caller, Role::bu_user);
     r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
-        if (invoice.status == "IN_REVIEW" && invoice.lock_holder != caller.user.aggregate_id) {
-            throw already_in_review();
-        }
-        if (invoice.status != "IN_REVIEW") {
-            throw wrong_status(invoice);
-        }
+        require_lock_holder(invoice, caller);
+        lifecycle::require(invoice, InvoiceStatus::rejected);
         invoice.processed_by = caller.user.email;
-        r.move(c, invoice, "REJECTED", "ReceivedInvoiceRejected", caller.user.email);
+        lifecycle::move(c, invoice, InvoiceStatus::rejected, caller.user.email);
     });
 }
 
 void ReceivedInvoiceService::bad_model(const Caller& caller, const std::string& id) {
     Road& r = *road_;
-    require_rank(caller, "BU_USER");
+    require_role(caller, Role::bu_user);
     r.context.db.read([&](Connection& c) { r.visible(c, caller, id); });
     log::info("Bad extraction model reported",
               {{"invoice_id", id}, {"user_id", caller.user.aggregate_id}});
@@ -114,36 +110,31 @@ void ReceivedInvoiceService::bad_model(const Caller& caller, const std::string& 
 
 void ReceivedInvoiceService::put_to_waiting_review(const Caller& caller, const std::string& id) {
     Road& r = *road_;
-    require_rank(caller, "BU_USER");
+    require_role(caller, Role::bu_user);
     r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
-        static const std::vector<std::string> from = {"IN_REVIEW", "CONFIRMED",
-                                                      "EXPORTED",  "EXPORT_ERROR",
-                                                      "REJECTED",  "EXTRACTION_FINISHED"};
-        if (invoice.status == "IN_REVIEW" && invoice.lock_holder != caller.user.aggregate_id &&
-            caller.rank() < rank_of("BU_ADMIN")) {
-            throw already_in_review();
+        // An administrator may send back what another reviewer holds.
+        if (!caller.at_least(Role::bu_admin)) {
+            require_lock_holder(invoice, caller);
         }
-        if (std::find(from.begin(), from.end(), invoice.status) == from.end()) {
-            throw wrong_status(invoice);
-        }
-        r.move(c, invoice, "WAITING_REVIEW", "ReceivedInvoiceWaitingReview", caller.user.email);
+        lifecycle::move(c, invoice, InvoiceStatus::waiting_review, caller.user.email);
     });
 }
 
 void ReceivedInvoiceService::retry_extraction(const Caller& caller, const std::string& id) {
     Road& r = *road_;
-    require_rank(caller, "BU_ADMIN");
+    require_role(caller, Role::bu_admin);
     r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
-        const bool allowed = invoice.status == "WAITING_REVIEW" || invoice.status == "IN_REVIEW" ||
-                             (invoice.status == "EXTRACTION_FAILED" && invoice.extraction_failed);
+        // Extracting again starts over what a reviewer sees; a document not read yet is on its way.
+        const bool allowed =
+            invoice.status != InvoiceStatus::created &&
+            (invoice.status != InvoiceStatus::extraction_failed || invoice.extraction_failed);
         if (!allowed) {
-            throw wrong_status(invoice);
+            throw lifecycle::wrong_status(invoice);
         }
         invoice.extraction_failed = false;
-        r.move(c, invoice, "EXTRACTION_IN_PROGRESS", "ReceivedInvoiceExtractionStarted",
-               caller.user.email);
+        lifecycle::move(c, invoice, InvoiceStatus::extraction_in_progress, caller.user.email);
     });
     r.queue.push(id);
 }

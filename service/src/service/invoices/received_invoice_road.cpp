@@ -56,21 +56,6 @@ json details_from_extraction(const json& received) {
 
 } // namespace
 
-std::string now_text() {
-    return clock::iso8601(clock::now_ms());
-}
-
-ApiError wrong_status(const ReceivedInvoice& invoice) {
-    return ApiError(409, "INVALID_STATUS",
-                    "The invoice cannot do this in status " + invoice.status + ".",
-                    json{{"status", invoice.status}});
-}
-
-ApiError already_in_review() {
-    return ApiError(409, "INVOICE_ALREADY_IN_REVIEW", "The invoice is already in review.",
-                    json{{"status", "IN_REVIEW"}});
-}
-
 json effective_configuration(const BusinessUnit& unit, const std::optional<store::Tenant>& tenant,
                              json store::BusinessUnit::*unit_member,
                              json store::Tenant::*tenant_member) {
@@ -79,40 +64,6 @@ json effective_configuration(const BusinessUnit& unit, const std::optional<store
         return own;
     }
     return tenant ? (*tenant).*tenant_member : json();
-}
-
-void ReceivedInvoiceService::Road::event(Connection& c, const ReceivedInvoice& invoice,
-                                         const std::string& name, const std::string& by,
-                                         json extra) {
-    store::ReceivedInvoiceEvent e;
-    e.event_id = crypto::uuid4();
-    e.entity_id = invoice.aggregate_id;
-    e.name = name;
-    e.event_time = now_text();
-    e.modified_by = by;
-    e.version = invoice.version;
-    extra["name"] = name;
-    extra["entity_id"] = invoice.aggregate_id;
-    extra["status"] = invoice.status;
-    extra["version"] = invoice.version;
-    extra["event_time"] = e.event_time;
-    extra["modified_by"] = by;
-    e.event_json = std::move(extra);
-    invoices::add_event(c, e);
-}
-
-void ReceivedInvoiceService::Road::move(Connection& c, ReceivedInvoice& invoice,
-                                        const std::string& status, const std::string& event_name,
-                                        const std::string& by, json extra) {
-    invoice.status = status;
-    invoice.updated_at = now_text();
-    if (status != "IN_REVIEW" && status != "IN_EXPORT") {
-        invoice.lock_holder.reset();
-        invoice.lock_taken_at.reset();
-        invoice.status_before_lock.reset();
-    }
-    invoices::update(c, invoice);
-    event(c, invoice, event_name, by, std::move(extra));
 }
 
 ReceivedInvoice ReceivedInvoiceService::Road::visible(Connection& c, const Caller& caller,
@@ -185,11 +136,9 @@ Receipt ReceivedInvoiceService::Road::record(
                 return *previous;
             }
         }
-        invoices::insert(c, invoice);
+        lifecycle::create(c, invoice, by, {{"file_name", file_name}, {"source", invoice.source}});
         store::usage_store::record(c, tenant_id, unit_id, invoice.aggregate_id, received_at,
                                    type.pages);
-        event(c, invoice, "ReceivedInvoiceCreated", by,
-              {{"file_name", file_name}, {"source", invoice.source}});
         return Receipt{invoice.aggregate_id, invoice.status, true};
     });
     if (receipt.created) {
@@ -224,11 +173,12 @@ ReceivedInvoiceService::Road::flow_of(Connection& c, const std::string& unit_id)
 void ReceivedInvoiceService::Road::process(const std::string& id) {
     auto invoice = context.db.write([&](Connection& c) -> std::optional<ReceivedInvoice> {
         auto found = invoices::find(c, id);
-        if (!found || (found->status != "CREATED" && found->status != "EXTRACTION_IN_PROGRESS")) {
+        if (!found || (found->status != InvoiceStatus::created &&
+                       found->status != InvoiceStatus::extraction_in_progress)) {
             return std::nullopt;
         }
-        if (found->status == "CREATED") {
-            move(c, *found, "EXTRACTION_IN_PROGRESS", "ReceivedInvoiceExtractionStarted", "system");
+        if (found->status == InvoiceStatus::created) {
+            lifecycle::move(c, *found, InvoiceStatus::extraction_in_progress, "system");
         }
         return found;
     });
@@ -285,14 +235,14 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
     std::vector<std::string> deliveries;
     context.db.write([&](Connection& c) {
         auto current = invoices::find(c, id);
-        if (!current || current->status != "EXTRACTION_IN_PROGRESS") {
+        if (!current || current->status != InvoiceStatus::extraction_in_progress) {
             return; // released or changed meanwhile
         }
         current->file_key = invoice->file_key;
         if (!failure.empty()) {
             current->extraction_failed = true;
-            move(c, *current, "EXTRACTION_FAILED", "ReceivedInvoiceExtractionFailed", "system",
-                 {{"reason", failure}});
+            lifecycle::move(c, *current, InvoiceStatus::extraction_failed, "system",
+                            {{"reason", failure}});
             log::warn("Extraction failed", {{"invoice_id", id}, {"error", failure}});
             return;
         }
@@ -302,10 +252,9 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
             if (i > 0) {
                 part.aggregate_id = crypto::uuid4();
                 part.version = 1;
-                part.status = "CREATED";
+                part.status = InvoiceStatus::created;
                 part.created_at = part.updated_at = now_text();
-                invoices::insert(c, part);
-                event(c, part, "ReceivedInvoiceCreated", "system", {{"split_from", id}});
+                lifecycle::create(c, part, "system", {{"split_from", id}});
             }
             if (documents.size() > 1) {
                 // Each document cut from a batch is paid for with its own pages.
@@ -321,16 +270,16 @@ void ReceivedInvoiceService::Road::process(const std::string& id) {
             part.recognition_type = documents[i].recognition_type;
             part.document_type_name = flow.document_type_name;
             part.extraction_failed = false;
-            move(c, part, "EXTRACTION_FINISHED", "ReceivedInvoiceExtractionFinished", "system");
+            lifecycle::move(c, part, InvoiceStatus::extraction_finished, "system");
             if (flow.direct_export) {
                 part.details = details_from_extraction(part.received_details);
                 remember_summary(part);
-                move(c, part, "CONFIRMED", "ReceivedInvoiceConfirmed", "system");
+                lifecycle::move(c, part, InvoiceStatus::confirmed, "system");
                 if (!flow.folder_export) {
                     deliveries.push_back(part.aggregate_id);
                 }
             } else {
-                move(c, part, "WAITING_REVIEW", "ReceivedInvoiceWaitingReview", "system");
+                lifecycle::move(c, part, InvoiceStatus::waiting_review, "system");
             }
         }
     });
@@ -389,14 +338,8 @@ std::string ReceivedInvoiceService::Road::base_name(const std::string& file_name
 }
 
 void ReceivedInvoiceService::Road::deliver(const std::string& id, const std::string& by) {
-    auto taken = context.db.write([&](Connection& c) -> std::optional<ReceivedInvoice> {
-        if (!invoices::take_export_lock(c, id, "service", clock::now_s(), now_text())) {
-            return std::nullopt;
-        }
-        auto invoice = invoices::find(c, id);
-        event(c, *invoice, "ReceivedInvoiceInExport", by);
-        return invoice;
-    });
+    auto taken = context.db.write(
+        [&](Connection& c) { return lifecycle::take_export_lock(c, id, "service", by); });
     if (!taken) {
         return;
     }
@@ -422,14 +365,13 @@ void ReceivedInvoiceService::Road::deliver(const std::string& id, const std::str
     }
     context.db.write([&](Connection& c) {
         auto invoice = invoices::find(c, id);
-        if (!invoice || invoice->status != "IN_EXPORT") {
+        if (!invoice || invoice->status != InvoiceStatus::in_export) {
             return;
         }
         if (reason.empty()) {
-            move(c, *invoice, "EXPORTED", "ReceivedInvoiceExported", by);
+            lifecycle::move(c, *invoice, InvoiceStatus::exported, by);
         } else {
-            move(c, *invoice, "EXPORT_ERROR", "ReceivedInvoiceExportError", by,
-                 {{"reason", reason}});
+            lifecycle::move(c, *invoice, InvoiceStatus::export_error, by, {{"reason", reason}});
         }
     });
 }
@@ -437,22 +379,19 @@ void ReceivedInvoiceService::Road::deliver(const std::string& id, const std::str
 int ReceivedInvoiceService::Road::release_idle_locks(std::int64_t now) {
     return context.db.write([&](Connection& c) {
         int released = 0;
-        for (const auto& id :
-             invoices::idle_locks(c, "IN_REVIEW", now - settings.review_lock_idle_seconds)) {
+        for (const auto& id : invoices::idle_locks(c, InvoiceStatus::in_review,
+                                                   now - settings.review_lock_idle_seconds)) {
             auto invoice = invoices::find(c, id);
-            move(c, *invoice, "WAITING_REVIEW", "ReceivedInvoiceWaitingReview", "system",
-                 {{"reason", "The review lock was released after its idle time."}});
+            lifecycle::move(c, *invoice, InvoiceStatus::waiting_review, "system",
+                            {{"reason", "The review lock was released after its idle time."}});
             ++released;
         }
-        for (const auto& id :
-             invoices::idle_locks(c, "IN_EXPORT", now - settings.export_lock_idle_seconds)) {
+        for (const auto& id : invoices::idle_locks(c, InvoiceStatus::in_export,
+                                                   now - settings.export_lock_idle_seconds)) {
             auto invoice = invoices::find(c, id);
-            const std::string before = invoice->status_before_lock.value_or("CONFIRMED");
-            const char* name = before == "EXPORTED"       ? "ReceivedInvoiceExported"
-                               : before == "EXPORT_ERROR" ? "ReceivedInvoiceExportError"
-                                                          : "ReceivedInvoiceConfirmed";
-            move(c, *invoice, before, name, "system",
-                 {{"reason", "The export lock was released after its idle time."}});
+            const auto before = invoice->status_before_lock.value_or(InvoiceStatus::confirmed);
+            lifecycle::move(c, *invoice, before, "system",
+                            {{"reason", "The export lock was released after its idle time."}});
             ++released;
         }
         return released;

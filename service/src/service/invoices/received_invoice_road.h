@@ -2,6 +2,7 @@
 
 // Shared by the parts of the received-invoice service only.
 
+#include "service/invoices/lifecycle.h"
 #include "service/invoices/received_invoice_service.h"
 
 #include "core/errors.h"
@@ -15,9 +16,6 @@
 
 namespace korvel::service {
 
-std::string now_text();
-ApiError wrong_status(const store::ReceivedInvoice& invoice);
-ApiError already_in_review();
 // The unit's own configuration decides; without one, the tenant's.
 json effective_configuration(const store::BusinessUnit& unit,
                              const std::optional<store::Tenant>& tenant,
@@ -47,14 +45,7 @@ struct ReceivedInvoiceService::Road {
     bool stopping = false;
     std::thread sweeper;
 
-    // --- records and events ---------------------------------------------------------------
-
-    void event(Connection& c, const ReceivedInvoice& invoice, const std::string& name,
-               const std::string& by, json extra = json::object());
-
-    // Sets the status and writes the record and its event together.
-    void move(Connection& c, ReceivedInvoice& invoice, const std::string& status,
-              const std::string& event_name, const std::string& by, json extra = json::object());
+    // --- records ---------------------------------------------------------------------------
 
     ReceivedInvoice visible(Connection& c, const Caller& caller, const std::string& id);
 

@@ -20,13 +20,14 @@ namespace {
 
 // An idempotent submission's answer is kept in this form, so a repeat is answered as the first.
 std::string remembered_answer(const std::string& id) {
-    return json{{"aggregate_id", id}, {"status", "CREATED"}}.dump();
+    return json{{"aggregate_id", id}, {"status", store::status_text(InvoiceStatus::created)}}
+        .dump();
 }
 
 Receipt receipt_of(const std::string& remembered) {
     const json answer = json::parse(remembered);
-    return {answer.at("aggregate_id").get<std::string>(), answer.at("status").get<std::string>(),
-            false};
+    return {answer.at("aggregate_id").get<std::string>(),
+            store::kInvoiceStatusText.stored(answer.at("status").get<std::string>()), false};
 }
 
 } // namespace
@@ -37,7 +38,8 @@ ReceivedInvoiceService::ReceivedInvoiceService(Context& context, const DocumentS
     : road_(std::make_unique<Road>(context, settings, std::move(signer), std::move(extraction))) {
     // Work a crash or a stop left unfinished is taken up again.
     const auto unfinished = context.db.read([](Connection& c) {
-        return invoices::in_status(c, {"CREATED", "EXTRACTION_IN_PROGRESS"});
+        return invoices::in_status(c,
+                                   {InvoiceStatus::created, InvoiceStatus::extraction_in_progress});
     });
     for (const auto& invoice : unfinished) {
         road_->queue.push(invoice.aggregate_id);
@@ -91,7 +93,7 @@ Receipt ReceivedInvoiceService::submit(const Caller& caller, DocumentInput docum
         if (!caller.may_see_unit(unit_id)) {
             throw forbidden("The business unit is outside your authorized units.");
         }
-        require_rank(caller, "BU_USER");
+        require_role(caller, Role::bu_user);
         if (!unit->active) {
             throw ApiError(400, "BUSINESS_UNIT_INACTIVE", "The business unit is not active.");
         }
@@ -160,16 +162,12 @@ InvoiceView ReceivedInvoiceService::get(const Caller& caller, const std::string&
     return r.context.db.write([&](Connection& c) {
         auto invoice = r.visible(c, caller, id);
         // Read-only users look without locking.
-        if (put_in_review && caller.rank() >= rank_of("BU_USER")) {
-            const bool was_waiting = invoice.status == "WAITING_REVIEW";
-            if (invoices::take_review_lock(c, id, caller.user.aggregate_id, clock::now_s(),
-                                           now_text())) {
-                invoice = *invoices::find(c, id);
-                if (was_waiting) {
-                    r.event(c, invoice, "ReceivedInvoiceInReview", caller.user.email);
-                }
-            } else if (invoice.status == "IN_REVIEW") {
-                throw already_in_review();
+        if (put_in_review && caller.at_least(Role::bu_user)) {
+            if (auto locked = lifecycle::take_review_lock(c, invoice, caller.user.aggregate_id,
+                                                          caller.user.email)) {
+                invoice = std::move(*locked);
+            } else if (invoice.status == InvoiceStatus::in_review) {
+                throw lifecycle::already_in_review();
             }
         }
         return r.view(std::move(invoice));
@@ -221,7 +219,8 @@ ReceivedInvoiceService::waiting_review(const Caller& caller, const std::string& 
     });
     store::InvoiceFilter filter;
     filter.business_unit_id = unit_id;
-    filter.statuses = std::vector<std::string>{"WAITING_REVIEW", "IN_REVIEW"};
+    filter.statuses =
+        std::vector<InvoiceStatus>{InvoiceStatus::waiting_review, InvoiceStatus::in_review};
     return list(caller, filter, page);
 }
 
@@ -231,7 +230,7 @@ ReceivedInvoiceService::waiting_export(const Caller& caller) {
     store::InvoiceFilter filter;
     filter.tenant_id = caller.tenant_id;
     filter.units = caller.visible_units();
-    filter.statuses = std::vector<std::string>{"CONFIRMED"};
+    filter.statuses = std::vector<InvoiceStatus>{InvoiceStatus::confirmed};
     filter.ascending = true;
     return r.context.db.read([&](Connection& c) {
         std::map<std::string, std::vector<InvoiceView>> per_unit;

@@ -7,6 +7,7 @@
 #include "service/context.h"
 #include "service/identity/access.h"
 #include "service/invoices/extraction.h"
+#include "service/invoices/lifecycle.h"
 #include "service/invoices/processing_queue.h"
 #include "store/business_unit_record.h"
 #include "store/received_invoice_store.h"
@@ -57,7 +58,7 @@ struct IdempotencyKey {
 // The document a submission recorded, or the one an earlier submission under the same key did.
 struct Receipt {
     std::string id;
-    std::string status;
+    InvoiceStatus status = InvoiceStatus::created;
     bool created = false; // false: the key named a document received before
 };
 
@@ -122,7 +123,7 @@ public:
     void reexport(const Caller& caller, const std::string& id);
     ExportData export_data(const Caller& caller, const std::string& id, bool put_in_export);
     // Ends an export the caller ran itself: `status` is EXPORTED or EXPORT_ERROR.
-    void set_status(const Caller& caller, const std::string& id, const std::string& status);
+    void set_status(const Caller& caller, const std::string& id, InvoiceStatus status);
     // The latest `limit` events, oldest first.
     std::vector<store::ReceivedInvoiceEvent> events(const Caller& caller, const std::string& id,
                                                     int limit);

@@ -64,7 +64,7 @@ year_month_day date_of(const std::string& text, const char* field) {
 } // namespace
 
 DailyUsage AnalyticsService::daily_usage(const Caller& caller, const DailyUsageQuery& query) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     const year_month_day first = date_of(query.date_from, "date_from");
     const year_month_day last = date_of(query.date_to, "date_to");
     if (sys_days(first) > sys_days(last)) {
@@ -118,7 +118,7 @@ DailyUsage AnalyticsService::daily_usage(const Caller& caller, const DailyUsageQ
 
 std::vector<PeriodUsage> AnalyticsService::trends(const Caller& caller,
                                                   const TrendsQuery& query) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     if (query.months < 1 || query.months > kMaxTrendMonths) {
         throw validation_error("months", "months is a whole number from 1 to " +
                                              std::to_string(kMaxTrendMonths) + ".");

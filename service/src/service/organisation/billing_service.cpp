@@ -45,7 +45,7 @@ std::string erp_number(const std::string& tenant_id, const std::string& month) {
 
 std::vector<BillingService::Pages> BillingService::pages_of(const Caller& caller,
                                                             const std::string& tenant_id) {
-    require_rank(caller, "ADMIN");
+    require_role(caller, Role::admin);
     const auto documents = context_.db.read([&](store::Connection& c) {
         if (!store::tenant_store::find(c, tenant_id)) {
             throw not_found("Tenant");

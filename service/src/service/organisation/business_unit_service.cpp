@@ -43,7 +43,8 @@ BusinessUnitService::list(const Caller& caller, bool count_waiting_review,
             std::optional<int> waiting;
             if (count_waiting_review) {
                 waiting = static_cast<int>(store::received_invoice_store::count_in_unit(
-                    c, unit.aggregate_id, {"WAITING_REVIEW", "IN_REVIEW"}));
+                    c, unit.aggregate_id,
+                    {store::InvoiceStatus::waiting_review, store::InvoiceStatus::in_review}));
             }
             result.push_back({std::move(unit), waiting});
         }
@@ -136,7 +137,7 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const BusinessUn
 }
 
 BusinessUnit BusinessUnitService::create(const Caller& caller, const BusinessUnitInput& input) {
-    require_rank(caller, "BU_ADMIN");
+    require_role(caller, Role::bu_admin);
     BusinessUnit u;
     u.aggregate_id = crypto::uuid4();
     u.tenant_id = caller.tenant_id;
@@ -156,7 +157,7 @@ BusinessUnit BusinessUnitService::create(const Caller& caller, const BusinessUni
 
 BusinessUnit BusinessUnitService::update(const Caller& caller, const std::string& id,
                                          const BusinessUnitInput& input) {
-    require_rank(caller, "BU_ADMIN");
+    require_role(caller, Role::bu_admin);
     return context_.db.write([&](Connection& c) {
         BusinessUnit u = visible(c, caller, id);
         apply(c, u, input, false);
@@ -167,7 +168,7 @@ BusinessUnit BusinessUnitService::update(const Caller& caller, const std::string
 }
 
 void BusinessUnitService::remove(const Caller& caller, const std::string& id) {
-    require_rank(caller, "BU_ADMIN");
+    require_role(caller, Role::bu_admin);
     context_.db.write([&](Connection& c) {
         visible(c, caller, id);
         store::business_unit_store::remove(c, id);
@@ -175,7 +176,7 @@ void BusinessUnitService::remove(const Caller& caller, const std::string& id) {
 }
 
 void BusinessUnitService::set_active(const Caller& caller, const std::string& id, bool active) {
-    require_rank(caller, "BU_ADMIN");
+    require_role(caller, Role::bu_admin);
     context_.db.write([&](Connection& c) {
         BusinessUnit u = visible(c, caller, id);
         u.active = active;
@@ -186,7 +187,7 @@ void BusinessUnitService::set_active(const Caller& caller, const std::string& id
 
 bool BusinessUnitService::validate_email(const Caller& caller, const std::string& email,
                                          const std::optional<std::string>& unit_id) const {
-    require_rank(caller, "BU_ADMIN");
+    require_role(caller, Role::bu_admin);
     return context_.db.read([&](Connection& c) {
         if (unit_id) {
             visible(c, caller, *unit_id);

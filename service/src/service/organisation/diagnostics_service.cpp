@@ -23,7 +23,7 @@ std::vector<store::uploaded_log_store::UploadedLog> DiagnosticsService::uploaded
 std::vector<store::uploaded_log_store::UploadedLog>
 DiagnosticsService::tenant_logs(const Caller& caller,
                                 const std::optional<std::string>& machine_id) const {
-    require_rank(caller, "ADMIN");
+    require_role(caller, Role::admin);
     return context_.db.read([&](store::Connection& c) {
         return store::uploaded_log_store::list_for_tenant(c, caller.tenant_id, machine_id);
     });

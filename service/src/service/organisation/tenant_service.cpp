@@ -93,7 +93,7 @@ Tenant TenantService::me(const Caller& caller) const {
 
 Listing<Tenant> TenantService::list(const Caller& caller,
                                     const std::optional<store::Page>& page) const {
-    require_rank(caller, "ADMIN");
+    require_role(caller, Role::admin);
     return listing(
         context_.db.read([&](Connection& c) { return store::tenant_store::list(c, page); }), page,
         [](const Tenant& t) { return t.aggregate_id; });
@@ -104,7 +104,7 @@ Tenant TenantService::get(const Caller& caller, const std::string& id) const {
 }
 
 Tenant TenantService::create(const Caller& caller, const TenantInput& input) {
-    require_rank(caller, "ADMIN");
+    require_role(caller, Role::admin);
     Tenant t;
     t.aggregate_id = crypto::uuid4();
     t.notification_configuration = configuration::default_notifications();
@@ -116,7 +116,7 @@ Tenant TenantService::create(const Caller& caller, const TenantInput& input) {
 
 Tenant TenantService::update(const Caller& caller, const std::optional<std::string>& tenant_id,
                              const TenantInput& input) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return context_.db.write([&](Connection& c) {
         Tenant t = managed(c, caller, tenant_id.value_or(caller.tenant_id));
         if (input.read_version && *input.read_version != t.updated_at) {
@@ -132,7 +132,7 @@ Tenant TenantService::update(const Caller& caller, const std::optional<std::stri
 }
 
 void TenantService::remove(const Caller& caller, const std::string& id) {
-    require_rank(caller, "ADMIN");
+    require_role(caller, Role::admin);
     context_.db.write([&](Connection& c) {
         const Tenant t = managed(c, caller, id);
         if (t.active) {
@@ -146,7 +146,7 @@ void TenantService::remove(const Caller& caller, const std::string& id) {
 }
 
 void TenantService::set_active(const Caller& caller, const std::string& id, bool active) {
-    require_rank(caller, "ADMIN");
+    require_role(caller, Role::admin);
     context_.db.write([&](Connection& c) {
         Tenant t = managed(c, caller, id);
         if (!active && id == caller.user.tenant_id) {
@@ -160,7 +160,7 @@ void TenantService::set_active(const Caller& caller, const std::string& id, bool
 
 Tenant TenantService::update_profile(const Caller& caller, const std::string& id,
                                      const json& profile) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return context_.db.write([&](Connection& c) {
         Tenant t = managed(c, caller, id);
         t.profile = profile;
@@ -178,7 +178,7 @@ Tenant TenantService::update_profile(const Caller& caller, const std::string& id
 namespace korvel::service {
 
 void TenantService::finish_oppis_integration(const Caller& caller) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     if (!oppis_.knows_user(caller.user.email)) {
         throw ApiError(400, "OPPIS_USER_NOT_FOUND", "OpPIS has no user with this e-mail address.");
     }

@@ -18,7 +18,7 @@ using store::User;
 
 namespace {
 bool is_active_administrator(const User& u) {
-    return u.active && rank_of(u.role) >= rank_of("TENANT_ADMIN");
+    return u.active && u.role >= Role::tenant_admin;
 }
 
 // A tenant nobody can administer can only be mended by an operator: refuse to lose the last one.
@@ -31,8 +31,8 @@ void keep_an_administrator(Connection& c, const User& before, bool still_adminis
     }
 }
 
-void check_role(const Caller& caller, const std::string& role) {
-    if (rank_of(role) > caller.rank()) {
+void check_role(const Caller& caller, Role role) {
+    if (!caller.at_least(role)) {
         throw forbidden("A role above your own cannot be given.");
     }
 }
@@ -68,7 +68,7 @@ User UserService::manageable(Connection& c, const Caller& caller, const std::str
     if (user->aggregate_id == caller.user.aggregate_id) {
         throw forbidden("Your own account cannot be changed here.");
     }
-    if (rank_of(user->role) > caller.rank()) {
+    if (!caller.at_least(user->role)) {
         throw forbidden();
     }
     return *user;
@@ -76,7 +76,7 @@ User UserService::manageable(Connection& c, const Caller& caller, const std::str
 
 Listing<User> UserService::list(const Caller& caller,
                                 const std::optional<store::Page>& page) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return listing(context_.db.read([&](Connection& c) {
         return store::user_store::list(c, caller.tenant_id, page);
     }),
@@ -84,7 +84,7 @@ Listing<User> UserService::list(const Caller& caller,
 }
 
 User UserService::get(const Caller& caller, const std::string& id) const {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     return context_.db.read([&](Connection& c) {
         auto user = store::user_store::find(c, id);
         // Operators open links to any tenant's users; the answer names the tenant to switch to.
@@ -96,7 +96,7 @@ User UserService::get(const Caller& caller, const std::string& id) const {
 }
 
 User UserService::create(const Caller& caller, const UserInput& in) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     if (!in.name || !in.email) {
         throw validation_error(in.name ? "email" : "name", "Name and e-mail are required.");
     }
@@ -132,7 +132,7 @@ User UserService::create(const Caller& caller, const UserInput& in) {
 }
 
 User UserService::update(const Caller& caller, const std::string& id, const UserInput& in) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     if (in.role) {
         check_role(caller, *in.role);
     }
@@ -162,10 +162,10 @@ User UserService::update(const Caller& caller, const std::string& id, const User
 }
 
 void UserService::set_active(const Caller& caller, const std::string& id, bool active) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     context_.db.write([&](Connection& c) {
         User u = manageable(c, caller, id);
-        keep_an_administrator(c, u, active && rank_of(u.role) >= rank_of("TENANT_ADMIN"));
+        keep_an_administrator(c, u, active && u.role >= Role::tenant_admin);
         u.active = active;
         u.updated_at = clock::iso8601(clock::now_ms());
         store::user_store::update(c, u);
@@ -176,7 +176,7 @@ void UserService::set_active(const Caller& caller, const std::string& id, bool a
 }
 
 void UserService::remove(const Caller& caller, const std::string& id) {
-    require_rank(caller, "TENANT_ADMIN");
+    require_role(caller, Role::tenant_admin);
     context_.db.write([&](Connection& c) {
         keep_an_administrator(c, manageable(c, caller, id), false);
         store::user_store::remove(c, id);

@@ -12,7 +12,7 @@ namespace korvel::service {
 struct UserInput {
     std::optional<std::string> name;
     std::optional<std::string> email;
-    std::optional<std::string> role;
+    std::optional<Role> role;
     std::optional<std::vector<std::string>> authorized_business_unit_ids;
     std::optional<std::string> locale;
 };
