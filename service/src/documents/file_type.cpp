@@ -221,6 +221,16 @@ std::string_view media_type(FileKind kind) {
     return "application/octet-stream";
 }
 
+std::optional<FileKind> kind_of_media_type(std::string_view media) {
+    for (const auto kind : {FileKind::Pdf, FileKind::Jpeg, FileKind::Png, FileKind::Tiff,
+                            FileKind::Bmp, FileKind::EslogXml}) {
+        if (media_type(kind) == media) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
 bool is_image(FileKind kind) {
     return kind == FileKind::Jpeg || kind == FileKind::Png || kind == FileKind::Tiff ||
            kind == FileKind::Bmp;

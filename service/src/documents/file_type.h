@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 namespace korvel::documents {
@@ -23,6 +24,8 @@ inline constexpr int kMaxImageFrames = 500;
 FileType identify_file(std::string_view bytes);
 
 std::string_view media_type(FileKind kind);
+// The kind a file was recorded as, from the media type identify_file() gave it.
+std::optional<FileKind> kind_of_media_type(std::string_view media);
 bool is_image(FileKind kind);
 
 } // namespace korvel::documents

@@ -1,9 +1,13 @@
-// The reviewer's steps: confirm (merging attachments), reject, send back, extract again.
+#include "service/invoices/invoice_review.h"
 
-#include "service/invoices/received_invoice_road.h"
-
+#include "core/clock.h"
 #include "core/log.h"
 #include "documents/pdf_tools.h"
+#include "service/invoices/invoice_export.h"
+#include "service/invoices/invoice_files.h"
+#include "service/invoices/invoice_processing.h"
+#include "service/invoices/invoice_records.h"
+#include "service/invoices/lifecycle.h"
 
 namespace korvel::service {
 
@@ -24,13 +28,43 @@ void require_lock_holder(const ReceivedInvoice& invoice, const Caller& caller) {
 
 } // namespace
 
-void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id,
-                                     const ConfirmInput& input) {
-    Road& r = *road_;
+InvoiceReview::InvoiceReview(Context& context, InvoiceFiles& files, InvoiceProcessing& processing,
+                             InvoiceExport& exporting, const DocumentSettings& settings)
+    : context_(context), files_(files), processing_(processing), export_(exporting),
+      review_lock_idle_seconds_(settings.review_lock_idle_seconds),
+      export_lock_idle_seconds_(settings.export_lock_idle_seconds), sweeper_([this] { sweep(); }) {}
+
+InvoiceReview::~InvoiceReview() {
+    {
+        std::lock_guard lock(sweeper_mutex_);
+        stopping_ = true;
+    }
+    sweeper_wake_.notify_all();
+    sweeper_.join();
+}
+
+InvoiceView InvoiceReview::get(const Caller& caller, const std::string& id, bool put_in_review) {
+    return context_.db.write([&](Connection& c) {
+        auto invoice = visible_invoice(c, caller, id);
+        // Read-only users look without locking.
+        if (put_in_review && caller.at_least(Role::bu_user)) {
+            if (auto locked = lifecycle::take_review_lock(c, invoice, caller.user.aggregate_id,
+                                                          caller.user.email)) {
+                invoice = std::move(*locked);
+            } else if (invoice.status == InvoiceStatus::in_review) {
+                throw lifecycle::already_in_review();
+            }
+        }
+        return files_.view(std::move(invoice));
+    });
+}
+
+void InvoiceReview::confirm(const Caller& caller, const std::string& id,
+                            const ConfirmInput& input) {
     require_role(caller, Role::bu_user);
     const auto& merge = input.merge_attachments;
-    const bool deliver = r.context.db.write([&](Connection& c) {
-        auto invoice = r.visible(c, caller, id);
+    const bool deliver = context_.db.write([&](Connection& c) {
+        auto invoice = visible_invoice(c, caller, id);
         require_lock_holder(invoice, caller);
         // Confirming is a reviewer's step; the other roads to CONFIRMED are the service's own.
         if (invoice.status != InvoiceStatus::in_review) {
@@ -38,7 +72,7 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
         }
         invoice.details = input.details;
         invoice.is_proforma = input.is_proforma;
-        Road::remember_summary(invoice);
+        remember_summary(invoice);
         if (!input.ignore_duplicate_check && invoice.supplier_vat_id && invoice.invoice_number &&
             invoices::number_taken(c, invoice.tenant_id, *invoice.supplier_vat_id,
                                    *invoice.invoice_number, id)) {
@@ -66,11 +100,11 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
             attachments.push_back(*attachment);
         }
         if (!attachments.empty()) {
-            std::vector<std::string> pdfs{r.document_pdf(invoice)};
+            std::vector<std::string> pdfs{files_.document_pdf(invoice)};
             for (const auto& attachment : attachments) {
-                pdfs.push_back(r.document_pdf(attachment));
+                pdfs.push_back(files_.document_pdf(attachment));
             }
-            invoice.adjusted_file_key = r.files.put(documents::merge_pdfs(pdfs));
+            invoice.adjusted_file_key = files_.originals.put(documents::merge_pdfs(pdfs));
             for (auto& attachment : attachments) {
                 lifecycle::move(c, attachment, InvoiceStatus::merged, caller.user.email,
                                 {{"merged_into", id}});
@@ -81,18 +115,17 @@ void ReceivedInvoiceService::confirm(const Caller& caller, const std::string& id
         invoice.processed_by = caller.user.email;
         lifecycle::move(c, invoice, InvoiceStatus::confirmed, caller.user.email,
                         {{"details", invoice.details}});
-        return !r.flow_of(c, invoice.business_unit_id).folder_export;
+        return !flow_of(c, invoice.business_unit_id).folder_export;
     });
     if (deliver) {
-        r.deliver(id, caller.user.email);
+        export_.deliver(id, caller.user.email);
     }
 }
 
-void ReceivedInvoiceService::reject(const Caller& caller, const std::string& id) {
-    Road& r = *road_;
+void InvoiceReview::reject(const Caller& caller, const std::string& id) {
     require_role(caller, Role::bu_user);
-    r.context.db.write([&](Connection& c) {
-        auto invoice = r.visible(c, caller, id);
+    context_.db.write([&](Connection& c) {
+        auto invoice = visible_invoice(c, caller, id);
         require_lock_holder(invoice, caller);
         lifecycle::require(invoice, InvoiceStatus::rejected);
         invoice.processed_by = caller.user.email;
@@ -100,19 +133,17 @@ void ReceivedInvoiceService::reject(const Caller& caller, const std::string& id)
     });
 }
 
-void ReceivedInvoiceService::bad_model(const Caller& caller, const std::string& id) {
-    Road& r = *road_;
+void InvoiceReview::bad_model(const Caller& caller, const std::string& id) {
     require_role(caller, Role::bu_user);
-    r.context.db.read([&](Connection& c) { r.visible(c, caller, id); });
+    context_.db.read([&](Connection& c) { visible_invoice(c, caller, id); });
     log::info("Bad extraction model reported",
               {{"invoice_id", id}, {"user_id", caller.user.aggregate_id}});
 }
 
-void ReceivedInvoiceService::put_to_waiting_review(const Caller& caller, const std::string& id) {
-    Road& r = *road_;
+void InvoiceReview::put_to_waiting_review(const Caller& caller, const std::string& id) {
     require_role(caller, Role::bu_user);
-    r.context.db.write([&](Connection& c) {
-        auto invoice = r.visible(c, caller, id);
+    context_.db.write([&](Connection& c) {
+        auto invoice = visible_invoice(c, caller, id);
         // An administrator may send back what another reviewer holds.
         if (!caller.at_least(Role::bu_admin)) {
             require_lock_holder(invoice, caller);
@@ -121,11 +152,10 @@ void ReceivedInvoiceService::put_to_waiting_review(const Caller& caller, const s
     });
 }
 
-void ReceivedInvoiceService::retry_extraction(const Caller& caller, const std::string& id) {
-    Road& r = *road_;
+void InvoiceReview::retry_extraction(const Caller& caller, const std::string& id) {
     require_role(caller, Role::bu_admin);
-    r.context.db.write([&](Connection& c) {
-        auto invoice = r.visible(c, caller, id);
+    context_.db.write([&](Connection& c) {
+        auto invoice = visible_invoice(c, caller, id);
         // Extracting again starts over what a reviewer sees; a document not read yet is on its way.
         const bool allowed =
             invoice.status != InvoiceStatus::created &&
@@ -136,7 +166,44 @@ void ReceivedInvoiceService::retry_extraction(const Caller& caller, const std::s
         invoice.extraction_failed = false;
         lifecycle::move(c, invoice, InvoiceStatus::extraction_in_progress, caller.user.email);
     });
-    r.queue.push(id);
+    processing_.queue(id);
+}
+
+int InvoiceReview::release_idle_locks(std::int64_t now) {
+    return context_.db.write([&](Connection& c) {
+        int released = 0;
+        for (const auto& id :
+             invoices::idle_locks(c, InvoiceStatus::in_review, now - review_lock_idle_seconds_)) {
+            auto invoice = invoices::find(c, id);
+            lifecycle::move(c, *invoice, InvoiceStatus::waiting_review, "system",
+                            {{"reason", "The review lock was released after its idle time."}});
+            ++released;
+        }
+        for (const auto& id :
+             invoices::idle_locks(c, InvoiceStatus::in_export, now - export_lock_idle_seconds_)) {
+            auto invoice = invoices::find(c, id);
+            const auto before = invoice->status_before_lock.value_or(InvoiceStatus::confirmed);
+            lifecycle::move(c, *invoice, before, "system",
+                            {{"reason", "The export lock was released after its idle time."}});
+            ++released;
+        }
+        return released;
+    });
+}
+
+void InvoiceReview::sweep() {
+    std::unique_lock lock(sweeper_mutex_);
+    while (!sweeper_wake_.wait_for(lock, std::chrono::seconds(30), [this] { return stopping_; })) {
+        lock.unlock();
+        try {
+            if (const int released = release_idle_locks(clock::now_s()); released > 0) {
+                log::info("Idle locks released", {{"count", released}});
+            }
+        } catch (const std::exception& e) {
+            log::error("Releasing idle locks failed", {{"error", e.what()}});
+        }
+        lock.lock();
+    }
 }
 
 } // namespace korvel::service

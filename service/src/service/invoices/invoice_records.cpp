@@ -1,0 +1,90 @@
+#include "service/invoices/invoice_records.h"
+
+#include "core/errors.h"
+#include "documents/eslog_invoice.h"
+#include "store/business_unit_store.h"
+#include "store/tenant_store.h"
+
+namespace korvel::service {
+
+using nlohmann::json;
+using store::BusinessUnit;
+using store::Connection;
+using store::ReceivedInvoice;
+
+ReceivedInvoice visible_invoice(Connection& c, const Caller& caller, const std::string& id) {
+    auto invoice = store::received_invoice_store::find(c, id);
+    if (!invoice || invoice->tenant_id != caller.tenant_id ||
+        !caller.may_see_unit(invoice->business_unit_id)) {
+        throw not_found("Received invoice");
+    }
+    return *invoice;
+}
+
+BusinessUnit unit_of(Connection& c, const std::string& unit_id) {
+    auto unit = store::business_unit_store::find(c, unit_id);
+    if (!unit) {
+        throw not_found("Business unit");
+    }
+    return *unit;
+}
+
+BusinessUnit visible_unit(Connection& c, const Caller& caller, const std::string& unit_id) {
+    auto unit = store::business_unit_store::find(c, unit_id);
+    if (!unit || unit->tenant_id != caller.tenant_id) {
+        throw not_found("Business unit");
+    }
+    if (!caller.may_see_unit(unit_id)) {
+        throw forbidden("The business unit is outside your authorized units.");
+    }
+    return *unit;
+}
+
+json effective_configuration(const BusinessUnit& unit, const std::optional<store::Tenant>& tenant,
+                             json store::BusinessUnit::*unit_member,
+                             json store::Tenant::*tenant_member) {
+    const json& own = unit.*unit_member;
+    if (own.is_object() && !own.empty()) {
+        return own;
+    }
+    return tenant ? (*tenant).*tenant_member : json();
+}
+
+Flow flow_of(Connection& c, const BusinessUnit& unit) {
+    const auto tenant = store::tenant_store::find(c, unit.tenant_id);
+    const json processing =
+        effective_configuration(unit, tenant, &BusinessUnit::processing_configuration,
+                                &store::Tenant::processing_configuration);
+    const json exporting = effective_configuration(
+        unit, tenant, &BusinessUnit::export_configuration, &store::Tenant::export_configuration);
+    Flow flow;
+    flow.direct_export =
+        processing.is_object() && processing.value("processing_flow", "") == "DIRECT_EXPORT";
+    flow.folder_export =
+        exporting.is_object() && exporting.value("name", "") == "FolderExportConfigurationDto";
+    flow.envelope = exporting.is_object() && exporting.value("export_eslog_envelope", false);
+    flow.batch_splitting = processing.is_object() && processing.value("batch_splitting", false);
+    flow.document_type_name =
+        processing.is_object() ? processing.value("document_type_name", "") : "";
+    if (flow.document_type_name.empty()) {
+        flow.document_type_name = "invoice-generic";
+    }
+    return flow;
+}
+
+Flow flow_of(Connection& c, const std::string& unit_id) {
+    return flow_of(c, unit_of(c, unit_id));
+}
+
+void remember_summary(ReceivedInvoice& invoice) {
+    auto optional = [](const std::string& text) {
+        return text.empty() ? std::nullopt : std::optional(text);
+    };
+    invoice.supplier_name = optional(documents::confirmed_value(invoice.details, "supplier_name"));
+    invoice.supplier_vat_id =
+        optional(documents::confirmed_value(invoice.details, "supplier_vat_id"));
+    invoice.invoice_number =
+        optional(documents::confirmed_value(invoice.details, "invoice_number"));
+}
+
+} // namespace korvel::service
