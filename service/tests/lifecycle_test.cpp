@@ -2,6 +2,7 @@
 #include "store/business_unit_store.h"
 #include "store/database.h"
 #include "store/received_invoice_store.h"
+#include "store/role.h"
 #include "store/tenant_store.h"
 
 #include <gtest/gtest.h>
