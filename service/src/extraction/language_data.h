@@ -26,8 +26,8 @@ struct LanguageData {
 const LanguageData& language_data();
 
 // The OCR data name of the language whose label words the page's folded texts show by a
-// whole word more than any other's, or "" when none stands out. A word several languages share counts
-// for each of them in part.
+// whole word more than any other's, or "" when none stands out. A word several languages share
+// counts for each of them in part.
 std::string page_language(const std::vector<std::string>& folded_texts);
 
 // Parses one language file; throws std::invalid_argument on a malformed file.

@@ -38,8 +38,7 @@ json details_from_extraction(const json& received) {
 
 } // namespace
 
-InvoiceProcessing::InvoiceProcessing(Context& context, InvoiceFiles& files,
-                                     Extraction& extraction,
+InvoiceProcessing::InvoiceProcessing(Context& context, InvoiceFiles& files, Extraction& extraction,
                                      InvoiceExport& exporting, int workers)
     : context_(context), files_(files), extraction_(extraction), export_(exporting),
       queue_(workers, [this](const std::string& id) { process(id); }) {
@@ -98,11 +97,10 @@ void InvoiceProcessing::process(const std::string& id) {
             failure = "No document was found in the file.";
         } else if (*kind == documents::FileKind::XmlInvoice) {
             // The page is written from the generic field names, whatever the unit's type.
-            const auto generic =
-                extraction_.extract(bytes, invoice->original_file_name, false, "");
+            const auto generic = extraction_.extract(bytes, invoice->original_file_name, false, "");
             if (!generic.empty()) {
-                invoice->file_key =
-                    files_.originals.put(extraction_.invoice_page(generic.front().received_details));
+                invoice->file_key = files_.originals.put(
+                    extraction_.invoice_page(generic.front().received_details));
             }
         }
         part_keys.resize(documents.size());

@@ -32,8 +32,7 @@ InvoiceReview::InvoiceReview(Context& context, InvoiceFiles& files, Extraction& 
                              InvoiceProcessing& processing, InvoiceExport& exporting,
                              const DocumentSettings& settings)
     : context_(context), files_(files), extraction_(extraction), processing_(processing),
-      export_(exporting),
-      review_lock_idle_seconds_(settings.review_lock_idle_seconds),
+      export_(exporting), review_lock_idle_seconds_(settings.review_lock_idle_seconds),
       export_lock_idle_seconds_(settings.export_lock_idle_seconds), sweeper_([this] { sweep(); }) {}
 
 InvoiceReview::~InvoiceReview() {
