@@ -24,6 +24,8 @@ ApiError refusal_of(const documents::DocumentError& error) {
     switch (error.kind) {
     case documents::DocumentError::Kind::UnsupportedType:
         return ApiError(415, "UNSUPPORTED_FILE_TYPE", error.what());
+    case documents::DocumentError::Kind::TooLarge:
+        return ApiError(413, "PAYLOAD_TOO_LARGE", error.what());
     case documents::DocumentError::Kind::Unreadable:
         return ApiError(400, "INVALID_FILE", error.what());
     case documents::DocumentError::Kind::InvalidData:
