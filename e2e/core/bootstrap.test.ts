@@ -60,8 +60,10 @@ test.describe('client start-up', () => {
     await expect
       .poll(async () => (await readStoredLogs(page)).filter((e) => e.message === 'component exploded').map((e) => e.level))
       .toEqual(['ERROR']);
-    const rejections = (await readStoredLogs(page)).filter((e) => e.message === 'Unhandled Promise Rejection');
-    expect(rejections.map((e) => e.level)).toEqual(['WARN']);
+    // The rejection is reported after the component error, in its own turn, so it is awaited too.
+    const rejectionsStored = async () => (await readStoredLogs(page)).filter((e) => e.message === 'Unhandled Promise Rejection');
+    await expect.poll(async () => (await rejectionsStored()).map((e) => e.level)).toEqual(['WARN']);
+    const rejections = await rejectionsStored();
     expect(JSON.parse(rejections[0].extra)).toMatchObject({ reason: 'nobody listens' });
     const componentError = JSON.parse((await readStoredLogs(page)).find((e) => e.message === 'component exploded')!.extra);
     expect(componentError.error).toMatchObject({ component: 'App', route: '/login', errorInfo: expect.any(String) });

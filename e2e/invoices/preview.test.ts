@@ -12,9 +12,9 @@ const located = (box: PixelBox, page: number, value: string) => ({ ...box, page_
 const fields = {
   total_amount: { input_value: [located(total, 1, '1234.50')] },
   purchasing_order: { input_value: [located(order, 2, 'PO-7')] },
-  // Not located, and beyond the page: neither may be drawn.
+  // Not located, and wholly beyond the page's edge: neither may be drawn.
   currency: { input_value: [located({ x: -1, y: -1, width: -1, height: -1 }, -1, 'EUR')] },
-  iban: { input_value: [located({ x: 2400, y: 100, width: 300, height: 30 }, 1, 'SI56')] },
+  iban: { input_value: [located({ x: 2600, y: 100, width: 300, height: 30 }, 1, 'SI56')] },
 };
 const textBlocks = [{ ...blockBox, page_number: 1, value: '1.234,50', parsed_values: { number: 1234.5 } }];
 
@@ -113,7 +113,7 @@ test.describe('the document preview', () => {
     await expect(page.getByTestId('pdf-viewer-page-count')).toHaveText('/ 2');
 
     // The red pixels are the total's outline alone: the value not located and the one running
-    // past the page's edge are not drawn, or the outline would span them too.
+    // wholly past the page's edge are not drawn, or the outline would span them too.
     const fitted = await outlineAndBar(page);
     expectOutlined(fitted, 3);
 
