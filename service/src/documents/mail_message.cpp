@@ -1,24 +1,14 @@
 #include "documents/mail_message.h"
 
-#include <gmime/gmime.h>
+#include "documents/gmime_objects.h"
 
-#include <memory>
-#include <mutex>
 #include <stdexcept>
 
 namespace korvel::documents {
 
+using gmime::Owned;
+
 namespace {
-
-struct Unref {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-template <typename T> using Owned = std::unique_ptr<T, Unref>;
-
-void initialise_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 std::string text_of(const char* value) {
     return value ? std::string(value) : std::string();
@@ -97,7 +87,7 @@ void collect_file(GMimeObject*, GMimeObject* object, gpointer data) {
 } // namespace
 
 MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::size_t* oversized) {
-    initialise_once();
+    gmime::initialise_once();
     Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
     Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     Owned<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));

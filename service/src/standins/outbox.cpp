@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/crypto.h"
 #include "core/log.h"
+#include "documents/outgoing_mail.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,12 +41,13 @@ std::filesystem::path Outbox::write_file(const std::string& to, const std::strin
                                  std::filesystem::perm_options::replace);
     const auto file = *folder_ / (std::to_string(clock::now_ms()) + "-" + std::to_string(number) +
                                   "-" + kind + ".eml");
-    // An automatic answer says so, so that the other side's responders do not answer it.
-    const std::string automatic = kind == "auto_response" ? "\r\nAuto-Submitted: auto-replied" : "";
-    const std::string text = "To: " + to + "\r\nSubject: " + subject_of(kind) + automatic +
-                             "\r\nDate: " + clock::iso8601(clock::now_ms()) +
-                             "\r\nContent-Type: text/plain; charset=utf-8\r\n\r\n" + secret +
-                             "\r\n";
+    const std::string text = documents::write_mail({.from = sender_,
+                                                    .from_name = "Korvel",
+                                                    .to = to,
+                                                    .subject = subject_of(kind),
+                                                    .text = secret,
+                                                    .sent_at_ms = clock::now_ms(),
+                                                    .auto_replied = kind == "auto_response"});
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
         if (fd >= 0) {

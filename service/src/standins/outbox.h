@@ -12,10 +12,11 @@ namespace korvel::standins {
 
 // Mail the service would send. The local service has no mail server: each message becomes a file
 // in the mailbox folder (readable by its owner only, as it carries a secret) and, for the tests,
-// stays here. The log records that a mail went out, never the secret.
+// stays here. The log records that a mail went out, never the secret. Mails come from `sender`.
 class Outbox : public service::Mailer {
 public:
-    explicit Outbox(std::optional<std::filesystem::path> folder) : folder_(std::move(folder)) {}
+    Outbox(std::optional<std::filesystem::path> folder, std::string sender)
+        : folder_(std::move(folder)), sender_(std::move(sender)) {}
 
     void send(const std::string& to, const std::string& kind, const std::string& secret) override;
     nlohmann::json messages() const;
@@ -25,6 +26,7 @@ private:
                                      const std::string& secret, std::size_t number) const;
 
     std::optional<std::filesystem::path> folder_;
+    std::string sender_;
     mutable std::mutex mutex_;
     nlohmann::json messages_ = nlohmann::json::array();
 };

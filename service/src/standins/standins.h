@@ -18,8 +18,11 @@ namespace korvel::standins {
 // feed.
 struct StandIns {
     StandIns(service::Context& context, std::optional<std::filesystem::path> mailbox)
-        : context(context), outbox(std::move(mailbox)), identity(context, outbox),
-          hosted_sign_in(context, identity), company_register(context.db), minimax(context.db) {}
+        : context(context),
+          // A system sender: the service's own mail intake never answers it.
+          outbox(std::move(mailbox), "noreply@" + context.settings.service_mail_domain),
+          identity(context, outbox), hosted_sign_in(context, identity),
+          company_register(context.db), minimax(context.db) {}
 
     service::OutsideSystems outside() {
         return {outbox, identity, company_register, minimax, oppis};

@@ -1,0 +1,22 @@
+#pragma once
+
+// What the mail reader and the mail writer share of GMime: the library set up once per process,
+// and its objects owned by unique_ptr.
+#include <gmime/gmime.h>
+
+#include <memory>
+#include <mutex>
+
+namespace korvel::documents::gmime {
+
+struct Unref {
+    void operator()(void* object) const { g_object_unref(object); }
+};
+template <typename T> using Owned = std::unique_ptr<T, Unref>;
+
+inline void initialise_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+} // namespace korvel::documents::gmime
