@@ -20,38 +20,48 @@
 
 namespace korvel::service {
 
-struct TokenService::Key {
-    EVP_PKEY* pkey = nullptr;
-    ~Key() { EVP_PKEY_free(pkey); }
-};
-
 namespace {
+// Every OpenSSL handle is owned by one of these, so an early return or a throw frees it.
+template <auto Free> struct Freer {
+    template <class T> void operator()(T* handle) const { Free(handle); }
+};
+using OwnedKey = std::unique_ptr<EVP_PKEY, Freer<EVP_PKEY_free>>;
+using OwnedBio = std::unique_ptr<BIO, Freer<BIO_free>>;
+using OwnedNumber = std::unique_ptr<BIGNUM, Freer<BN_free>>;
+using OwnedDigest = std::unique_ptr<EVP_MD_CTX, Freer<EVP_MD_CTX_free>>;
+
 std::string pem_of(EVP_PKEY* pkey) {
-    BIO* bio = BIO_new(BIO_s_mem());
-    PEM_write_bio_PrivateKey(bio, pkey, nullptr, nullptr, 0, nullptr, nullptr);
+    const OwnedBio bio(BIO_new(BIO_s_mem()));
+    if (!bio ||
+        PEM_write_bio_PrivateKey(bio.get(), pkey, nullptr, nullptr, 0, nullptr, nullptr) != 1) {
+        throw std::runtime_error("cannot write the signing key");
+    }
     char* data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    std::string pem(data, static_cast<std::size_t>(length));
-    BIO_free(bio);
-    return pem;
+    const long length = BIO_get_mem_data(bio.get(), &data);
+    return std::string(data, static_cast<std::size_t>(length));
 }
 
-EVP_PKEY* key_from_pem(const std::string& pem) {
-    BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
-    EVP_PKEY* pkey = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-    BIO_free(bio);
-    return pkey;
+OwnedKey key_from_pem(const std::string& pem) {
+    const OwnedBio bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    return OwnedKey(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr);
 }
 
 std::string bignum_param(EVP_PKEY* pkey, const char* name) {
-    BIGNUM* number = nullptr;
-    EVP_PKEY_get_bn_param(pkey, name, &number);
-    std::string bytes(static_cast<std::size_t>(BN_num_bytes(number)), '\0');
-    BN_bn2bin(number, reinterpret_cast<unsigned char*>(bytes.data()));
-    BN_free(number);
+    BIGNUM* read = nullptr;
+    EVP_PKEY_get_bn_param(pkey, name, &read);
+    const OwnedNumber number(read);
+    if (!number) {
+        throw std::runtime_error(std::string("the signing key has no ") + name);
+    }
+    std::string bytes(static_cast<std::size_t>(BN_num_bytes(number.get())), '\0');
+    BN_bn2bin(number.get(), reinterpret_cast<unsigned char*>(bytes.data()));
     return bytes;
 }
 } // namespace
+
+struct TokenService::Key {
+    OwnedKey pkey;
+};
 
 TokenService::TokenService(const std::optional<std::filesystem::path>& key_file, std::string issuer,
                            std::string client_id)
@@ -65,12 +75,12 @@ TokenService::TokenService(const std::optional<std::filesystem::path>& key_file,
             throw std::runtime_error("the signing key " + key_file->string() + " cannot be read");
         }
     } else {
-        key_->pkey = EVP_RSA_gen(2048);
+        key_->pkey.reset(EVP_RSA_gen(2048));
         if (!key_->pkey) {
             throw std::runtime_error("cannot generate the signing key");
         }
         if (key_file) {
-            const auto pem = pem_of(key_->pkey);
+            const auto pem = pem_of(key_->pkey.get());
             {
                 std::ofstream out(*key_file, std::ios::trunc);
                 out << pem;
@@ -80,9 +90,9 @@ TokenService::TokenService(const std::optional<std::filesystem::path>& key_file,
             log::info("Generated a new token signing key", {{"file", key_file->string()}});
         }
     }
-    key_id_ =
-        crypto::base64url_encode(crypto::sha256(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_N)))
-            .substr(0, 22);
+    key_id_ = crypto::base64url_encode(
+                  crypto::sha256(bignum_param(key_->pkey.get(), OSSL_PKEY_PARAM_RSA_N)))
+                  .substr(0, 22);
 }
 
 TokenService::~TokenService() = default;
@@ -91,15 +101,19 @@ std::string TokenService::sign(const json& claims) const {
     const json header = {{"alg", "RS256"}, {"kid", key_id_}, {"typ", "JWT"}};
     const std::string input =
         crypto::base64url_encode(header.dump()) + "." + crypto::base64url_encode(claims.dump());
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const OwnedDigest context(EVP_MD_CTX_new());
     std::size_t length = 0;
-    EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, key_->pkey);
-    EVP_DigestSign(context, nullptr, &length, reinterpret_cast<const unsigned char*>(input.data()),
-                   input.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+    if (!context ||
+        EVP_DigestSignInit(context.get(), nullptr, EVP_sha256(), nullptr, key_->pkey.get()) != 1 ||
+        EVP_DigestSign(context.get(), nullptr, &length, bytes, input.size()) != 1) {
+        throw std::runtime_error("cannot sign the token");
+    }
     std::string signature(length, '\0');
-    EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
-                   reinterpret_cast<const unsigned char*>(input.data()), input.size());
-    EVP_MD_CTX_free(context);
+    if (EVP_DigestSign(context.get(), reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       bytes, input.size()) != 1) {
+        throw std::runtime_error("cannot sign the token");
+    }
     signature.resize(length);
     return input + "." + crypto::base64url_encode(signature);
 }
@@ -127,12 +141,14 @@ std::shared_ptr<const json> TokenService::signed_claims(const std::string& token
             return nullptr;
         }
         const std::string signature = crypto::base64url_decode(token.substr(second + 1));
-        EVP_MD_CTX* context = EVP_MD_CTX_new();
-        EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, key_->pkey);
+        const OwnedDigest context(EVP_MD_CTX_new());
+        if (!context || EVP_DigestVerifyInit(context.get(), nullptr, EVP_sha256(), nullptr,
+                                             key_->pkey.get()) != 1) {
+            return nullptr;
+        }
         const int valid = EVP_DigestVerify(
-            context, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-            reinterpret_cast<const unsigned char*>(token.data()), second);
-        EVP_MD_CTX_free(context);
+            context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+            signature.size(), reinterpret_cast<const unsigned char*>(token.data()), second);
         if (valid != 1) {
             return nullptr;
         }
@@ -181,14 +197,14 @@ std::shared_ptr<const json> TokenService::verify(const std::string& token,
 }
 
 json TokenService::jwks() const {
-    return {{"keys",
-             json::array(
-                 {{{"alg", "RS256"},
-                   {"e", crypto::base64url_encode(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_E))},
-                   {"kid", key_id_},
-                   {"kty", "RSA"},
-                   {"n", crypto::base64url_encode(bignum_param(key_->pkey, OSSL_PKEY_PARAM_RSA_N))},
-                   {"use", "sig"}}})}};
+    return {{"keys", json::array({{{"alg", "RS256"},
+                                   {"e", crypto::base64url_encode(bignum_param(
+                                             key_->pkey.get(), OSSL_PKEY_PARAM_RSA_E))},
+                                   {"kid", key_id_},
+                                   {"kty", "RSA"},
+                                   {"n", crypto::base64url_encode(bignum_param(
+                                             key_->pkey.get(), OSSL_PKEY_PARAM_RSA_N))},
+                                   {"use", "sig"}}})}};
 }
 
 } // namespace korvel::service
