@@ -3,7 +3,8 @@
 # of GET tenant/me and of a key-set page of a 10000-record list, alone and while a background
 # writer commits 200 records a second; received invoices: submissions, time to review, memory of a
 # 35 MiB submission, and pages of lists over 100 000 invoices; the two analytics calls over
-# 100 000 documents.
+# 100 000 documents; and what writing those JSON answers costs with the library's writer and with
+# ours, as a share of a request.
 # Usage: service/bench/run.sh <build dir of the service>
 set -euo pipefail
 build_dir="$(cd "$1" && pwd)"
@@ -44,16 +45,34 @@ measure() {
     p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
     p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
     requests="$(awk '/requests in/ {print $1}' <<<"$out")"
+    cpu_us="$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" \
+        'BEGIN { printf "%.0f", (n > 0 ? t / hz * 1e6 / n : 0) }')"
     printf '%-58s %10s req/s   p50 %8s   p99 %8s   CPU %s us/request\n' "$name" "$rps" "$p50" "$p99" \
-        "$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" \
-            'BEGIN { printf "%.0f", (n > 0 ? t / hz * 1e6 / n : 0) }')"
+        "$cpu_us"
+}
+
+# The writer's share of a request: the answer of `url` written by the library and by ours, against
+# the CPU time a request of it took in the last measure.
+json_share() {
+    local name="$1" url="$2" file
+    file="$data_dir/answer-$RANDOM.json"
+    curl -sf -H "Authorization: Bearer $token" "$url" >"$file"
+    read -r _ bytes library ours < <("$build_dir/bench/json/korvel-json-bench" "$file")
+    awk -v name="$name" -v bytes="$bytes" -v lib="$library" -v ours="$ours" -v cpu="$cpu_us" 'BEGIN {
+        request = cpu - ours + lib
+        printf "JSON answer of %s, %d bytes: library %.1f us, ours %.1f us; the library'"'"'s is %.1f %% of a request (%.0f us)\n", name, bytes, lib, ours, 100 * lib / request, request
+    }'
 }
 
 both() {
     local while="$1"
     measure "GET tenant/me$while" "$origin/api/tenant/me"
+    [ -z "$while" ] && json_share "GET tenant/me" "$origin/api/tenant/me"
     measure "GET business-units, page of 50 of 10000$while" \
         "$origin/api/business-units?limit=50&start_key=$start_key"
+    [ -z "$while" ] && json_share "GET business-units, page of 50" \
+        "$origin/api/business-units?limit=50&start_key=$start_key"
+    return 0
 }
 
 echo "korvel-service on loopback, wrk 2 threads x 16 connections, 10 s each"
@@ -75,6 +94,8 @@ echo "received invoices"
 python3 "$here/documents.py" submit "$origin" "$token" "$pid"
 unit="$(python3 "$here/documents.py" seed "$origin" "$token" "$data_dir" 100000)"
 measure "GET waiting-review (100000 invoices, page of 30)" "$origin/api/business-units/$unit/waiting-review?limit=30"
+json_share "GET waiting-review, page of 30" "$origin/api/business-units/$unit/waiting-review?limit=30"
+echo "our JSON writer stays while the library's share of a list answer's request is over 10 %"
 measure "GET received-invoices history (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&business_unit_id=$unit"
 measure "GET received-invoices by file name (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&file_name=seeded-99"
 
