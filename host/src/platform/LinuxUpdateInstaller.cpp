@@ -1,7 +1,7 @@
 // Linux: the package is the new self-contained host executable. It replaces the running
 // one by an atomic rename in the same folder, so a failure leaves the old program whole,
 // and the running process keeps its already-open image until it restarts.
-#include "UpdateInstaller.h"
+#include "PlatformInstaller.h"
 
 #include <QFileDevice>
 #include <QSaveFile>

@@ -2,7 +2,7 @@
 // of our own under the user's temporary folder and handed to msiexec in passive mode;
 // the running host then ends so the installer can replace its files, and the
 // installer's last action starts Korvel again.
-#include "UpdateInstaller.h"
+#include "PlatformInstaller.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "Updater.h"
 #include "Minisign.h"
+#include "PlatformInstaller.h"
 #include "TestHttpServer.h"
-#include "UpdateInstaller.h"
 #include "Wait.h"
 
 #include <QFile>

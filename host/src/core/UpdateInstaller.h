@@ -4,12 +4,12 @@
 
 #include <QIODevice>
 
-#include <memory>
 #include <optional>
 
 namespace korvel {
 
-/// The platform's step that puts a verified update package in place.
+/// The platform's step that puts a verified update package in place; each platform's own is in
+/// `src/platform/`.
 class UpdateInstaller {
 public:
     virtual ~UpdateInstaller() = default;
@@ -23,8 +23,5 @@ protected:
     /// Copies the rest of `from` into `to` in pieces; false when either side fails.
     static bool copy(QIODevice& from, QIODevice& to);
 };
-
-/// The installer of the platform the host was built for; `executablePath` is the running host.
-std::unique_ptr<UpdateInstaller> createPlatformInstaller(const QString& executablePath);
 
 } // namespace korvel
