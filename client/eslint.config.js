@@ -24,12 +24,16 @@ const boundaries = [
   ),
 ];
 
+// Only the service API client knows axios: everyone else, services included, reads its ApiError.
+const axiosOutsideApi = { name: 'axios', message: 'Only the service API client (core/api) knows axios; read its ApiError instead.' };
+const testsAndTools = ['**/*.test.ts', 'test/**', 'build/**', '*.config.ts'];
+
 // Only services talk HTTP: pages, components, stores and composables go through one.
 const httpOutsideServices = {
   'no-restricted-imports': [
     'error',
     {
-      paths: [{ name: 'axios', importNames: ['default', 'create'], message: 'Only the service API client makes HTTP clients.' }],
+      paths: [axiosOutsideApi],
       patterns: [{ group: ['**/api/serviceApi'], importNames: ['serviceApi', 'createServiceApi'], message: 'Call the service API from a service (a *Service.ts file).' }],
     },
   ],
@@ -63,8 +67,13 @@ export default defineConfigWithVueTs(
     },
   },
   {
+    files: ['**/*Service.ts', 'core/identity/**'],
+    ignores: ['core/api/**', ...testsAndTools],
+    rules: { 'no-restricted-imports': ['error', { paths: [axiosOutsideApi] }] },
+  },
+  {
     files: ['**/*.ts', '**/*.vue'],
-    ignores: ['**/*Service.ts', 'core/api/**', 'core/identity/**', '**/*.test.ts', 'test/**', 'build/**', '*.config.ts'],
+    ignores: ['**/*Service.ts', 'core/api/**', 'core/identity/**', ...testsAndTools],
     rules: httpOutsideServices,
   },
 );
