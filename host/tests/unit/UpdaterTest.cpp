@@ -75,8 +75,9 @@ protected:
         updater.downloadAndInstall(
             manifest,
             [events](const QString& event, qint64) {
-                if (events)
+                if (events) {
                     *events << event;
+                }
             },
             [&](std::optional<HostError> error) {
                 outcome = error;
