@@ -7,20 +7,9 @@
 namespace korvel::documents {
 
 using gmime::Owned;
+using gmime::OwnedBy;
 
 namespace {
-struct DateTimeUnref {
-    void operator()(GDateTime* date) const { g_date_time_unref(date); }
-};
-
-struct FormatOptionsFree {
-    void operator()(GMimeFormatOptions* options) const { g_mime_format_options_free(options); }
-};
-
-struct CharFree {
-    void operator()(char* text) const { g_free(text); }
-};
-
 std::string domain_of(const std::string& mailbox) {
     const auto at = mailbox.rfind('@');
     return at == std::string::npos ? std::string("localhost") : mailbox.substr(at + 1);
@@ -34,11 +23,10 @@ std::string write_mail(const OutgoingMail& mail) {
                                mail.from.c_str());
     g_mime_message_add_mailbox(message.get(), GMIME_ADDRESS_TYPE_TO, nullptr, mail.to.c_str());
     g_mime_message_set_subject(message.get(), mail.subject.c_str(), "utf-8");
-    const std::unique_ptr<GDateTime, DateTimeUnref> date(
+    const OwnedBy<GDateTime, g_date_time_unref> date(
         g_date_time_new_from_unix_utc(mail.sent_at_ms / 1000));
     g_mime_message_set_date(message.get(), date.get());
-    const std::unique_ptr<char, CharFree> id(
-        g_mime_utils_generate_message_id(domain_of(mail.from).c_str()));
+    const OwnedBy<char, g_free> id(g_mime_utils_generate_message_id(domain_of(mail.from).c_str()));
     g_mime_message_set_message_id(message.get(), id.get());
     if (mail.auto_replied) {
         g_mime_object_set_header(GMIME_OBJECT(message.get()), "Auto-Submitted", "auto-replied",
@@ -53,10 +41,10 @@ std::string write_mail(const OutgoingMail& mail) {
                                          GMIME_PART(body.get()), GMIME_ENCODING_CONSTRAINT_7BIT));
     g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(body.get()));
 
-    const std::unique_ptr<GMimeFormatOptions, FormatOptionsFree> format(
+    const OwnedBy<GMimeFormatOptions, g_mime_format_options_free> format(
         g_mime_format_options_new());
     g_mime_format_options_set_newline_format(format.get(), GMIME_NEWLINE_FORMAT_DOS);
-    const std::unique_ptr<char, CharFree> text(
+    const OwnedBy<char, g_free> text(
         g_mime_object_to_string(GMIME_OBJECT(message.get()), format.get()));
     if (!text) {
         throw std::runtime_error("the mail cannot be written");

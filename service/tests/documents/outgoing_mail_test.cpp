@@ -23,10 +23,9 @@ std::string body_of(const std::string& mail) {
     if (!GMIME_IS_TEXT_PART(part)) {
         return "(no text part)";
     }
-    char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(part));
-    std::string body = text ? text : "";
-    g_free(text);
-    return body;
+    const korvel::documents::gmime::OwnedBy<char, g_free> text(
+        g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
+    return text ? text.get() : "";
 }
 
 std::string header(const std::string& mail, const std::string& name) {
