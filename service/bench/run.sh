@@ -52,7 +52,9 @@ measure() {
 }
 
 # The writer's share of a request: the answer of `url` written by the library and by ours, against
-# the CPU time a request of it took in the last measure.
+# the CPU time a request of it took in the last measure (which used ours, so the request with the
+# library's is that less ours plus the library's). Ours is timed on the parsed answer; a list page
+# is written by its Writer straight from the records instead, without a json value in between.
 json_share() {
     local name="$1" url="$2" file
     file="$data_dir/answer-$RANDOM.json"
