@@ -8,8 +8,9 @@
 
 // Our own writer rather than the library's dump alone, because the dump is a large share of a
 // list's answer: `make bench` (service/bench/run.sh) prints both per answer and the library's share
-// of the request. On a page of 50 business units the library's dump took about 40 % of the
-// request's CPU time and ours a quarter of the library's; on tenant/me the library's was 3 to 7 %.
+// of the request. The library's dump took about a quarter of the CPU time of a request for a page
+// of 50 business units and an eighth for a page of 30 invoices waiting for review, ours about half
+// of the library's; on tenant/me the library's was 5 %.
 namespace korvel::json_output {
 
 // The compact text of `value`, byte for byte what nlohmann's dump(-1, ' ', false, replace) writes
