@@ -4,7 +4,7 @@ import http from 'node:http';
 import { dirname, join } from 'node:path';
 import { serviceApi } from '../core/api/serviceApi';
 import { createLogger, type Logger } from '../core/logger/logger';
-import type { LogRecord, StoredLogEntry } from '../core/logger/logEntry';
+import type { LogRecord } from '../core/logger/logEntry';
 import type { LogStore } from '../core/logger/logStore';
 import type { ProcessingFlow } from '../core/organisation/integration';
 import type { HostFolders } from '../desktop/hostFolders';
@@ -111,7 +111,7 @@ export async function statusOf(invoiceId: string): Promise<string> {
 /** A logger that keeps its records in memory, every level included. */
 export function recordingLogger(): { log: Logger; records: LogRecord[] } {
   const records: LogRecord[] = [];
-  const store = { add: (entry: StoredLogEntry) => records.push(JSON.parse(entry.extra) as LogRecord) } as unknown as LogStore;
+  const store = { add: (record: LogRecord) => records.push(record) } as unknown as LogStore;
   const log = createLogger(store);
   log.setLogLevel('trace');
   return { log, records };

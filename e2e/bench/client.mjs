@@ -10,6 +10,9 @@ import { serveClient } from '../support/serveClient.mjs';
 
 const dist = resolve(dirname(fileURLToPath(import.meta.url)), '../../client/dist');
 const writes = 10000;
+// A write must cost next to nothing, and storing a burst must never hold the page past a frame.
+const writeBudgetUs = 5;
+const frameMs = 16;
 
 // The budget of the sign-in page: what a first visit downloads before the page is shown.
 const signInBudgetKiB = 180;
@@ -41,6 +44,9 @@ async function loggerCost(browser) {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await page.waitForFunction(() => window.logger !== undefined);
+    // The crash reporter starts in the page's first idle moment after the first page, and its
+    // start is one long task of its own: the store is measured once it is out of the way.
+    await page.waitForFunction(() => window.__SENTRY__ !== undefined, null, { timeout: 15_000 });
     return await page.evaluate(async (count) => {
       // The page's clock is too coarse for one write, so each sample times a run of 100.
       const run = 100;
@@ -86,8 +92,22 @@ try {
   await browser.close();
 }
 const signInKiB = (bundle.js + bundle.css) / 1024;
-console.log(`client: logger write, median of ${writes}: ${logger.medianUs.toFixed(1)} µs per write`);
-console.log(`client: longest main-thread block while storing them: ${logger.longestBlockMs.toFixed(1)} ms (${logger.stored} entries stored)`);
+console.log(
+  `client: logger write, median of ${writes}: ${logger.medianUs.toFixed(1)} µs per write, ` +
+    `${(logger.medianUs / writeBudgetUs).toFixed(2)}× its budget of ${writeBudgetUs} µs`,
+);
+console.log(
+  `client: longest main-thread block while storing them: ${logger.longestBlockMs.toFixed(1)} ms (${logger.stored} entries stored), ` +
+    `${(logger.longestBlockMs / frameMs).toFixed(2)}× one frame of ${frameMs} ms`,
+);
+if (logger.medianUs > writeBudgetUs) {
+  console.error(`client: a logger write costs more than its budget of ${writeBudgetUs} µs`);
+  process.exitCode = 1;
+}
+if (logger.longestBlockMs > frameMs || logger.stored < writes) {
+  console.error(`client: storing ${writes} log entries blocked the page for more than a frame, or lost some`);
+  process.exitCode = 1;
+}
 console.log(
   `client: sign-in page download ${signInKiB.toFixed(1)} KiB gzip (JavaScript ${(bundle.js / 1024).toFixed(1)} KiB, CSS ${(bundle.css / 1024).toFixed(1)} KiB, ${bundle.files} files), ` +
     `${(signInKiB / signInBudgetKiB).toFixed(2)}× its budget of ${signInBudgetKiB} KiB`,

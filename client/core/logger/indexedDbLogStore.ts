@@ -1,23 +1,28 @@
-import { selectEntries, type LogFilter, type StoredLogEntry } from './logEntry';
+import { createLogEntry, selectEntries, type LogFilter, type LogRecord, type StoredLogEntry } from './logEntry';
 
 export const databaseName = 'app-logs';
 const databaseVersion = 1;
 const storeName = 'logs';
 export const maxStoredEntries = 10000;
 export const maxEntryAgeMs = 24 * 60 * 60 * 1000;
-/** Entries per transaction: small enough that storing a burst never holds the page for long. */
-const batchSize = 200;
+/**
+ * How long one batch may hold the page. Chromium clones each added entry on the main thread
+ * (tens of microseconds apiece), so a fixed number per batch blocks for longer on a slower
+ * machine; a time budget well inside a frame keeps a burst from ever being felt.
+ */
+const sliceBudgetMs = 2;
 
 /**
- * The persistent log store. Writes are queued and stored a moment later in small batches, one
- * transaction each, so a burst of log calls neither costs a transaction per call nor blocks the
- * page while thousands of entries are stored at once.
+ * The persistent log store. Writes are queued as records and stored a moment later, in the
+ * page's idle time, in batches that each fit a slice of a frame, one transaction each: a burst of
+ * log calls neither costs a transaction per call nor blocks the page while thousands of entries
+ * are built and stored.
  * Its own failures go to the console only: logging them would feed the store that just failed.
  */
 export class IndexedDbLogStore {
   private db: IDBDatabase | null = null;
   private opening = false;
-  private queue: StoredLogEntry[] = [];
+  private queue: LogRecord[] = [];
   private flushScheduled = false;
   private pending: Promise<void> = Promise.resolve();
   private lastCleanup = Number.NEGATIVE_INFINITY;
@@ -42,7 +47,7 @@ export class IndexedDbLogStore {
       this.db = await openDatabase(this.factory);
     } catch (error) {
       console.error('Failed to initialize IndexedDB:', error);
-      this.onRejected(this.queue.splice(0));
+      this.onRejected(this.queue.splice(0).map(createLogEntry));
     } finally {
       this.opening = false;
     }
@@ -53,9 +58,9 @@ export class IndexedDbLogStore {
    * Queues the entry; answers false when the store is closed and the caller must keep it elsewhere.
    * Entries written while the database opens wait for it, so start-up records reach the upload too.
    */
-  add(entry: StoredLogEntry): boolean {
+  add(record: LogRecord): boolean {
     if (!this.db && !this.opening) return false;
-    this.queue.push(entry);
+    this.queue.push(record);
     if (this.db) this.scheduleFlush();
     return true;
   }
@@ -63,7 +68,7 @@ export class IndexedDbLogStore {
   private scheduleFlush(): void {
     if (!this.flushScheduled) {
       this.flushScheduled = true;
-      setTimeout(() => this.flush(), 0);
+      whenIdle(() => this.flush());
     }
   }
 
@@ -103,18 +108,30 @@ export class IndexedDbLogStore {
 
   private flush(): void {
     this.flushScheduled = false;
-    const batch = this.queue.splice(0, batchSize);
-    this.pending = this.pending.then(() => this.store(batch));
-    if (this.queue.length > 0) this.pending.then(() => this.scheduleFlush());
+    this.pending = this.pending.then(() => this.storeSlice());
+    this.pending.then(() => {
+      if (this.queue.length > 0) this.scheduleFlush();
+    });
   }
 
-  private async store(batch: StoredLogEntry[]): Promise<void> {
+  /** Builds and adds queued entries until the slice's budget is spent, in one transaction. */
+  private async storeSlice(): Promise<void> {
     const db = this.db;
-    if (!db || batch.length === 0) return;
+    if (!db || this.queue.length === 0) return;
+    const batch: StoredLogEntry[] = [];
     try {
       const tx = db.transaction(storeName, 'readwrite');
       const logs = tx.objectStore(storeName);
-      for (const entry of batch) logs.add(entry);
+      const until = performance.now() + sliceBudgetMs;
+      try {
+        do {
+          const entry = createLogEntry(this.queue[batch.length]);
+          batch.push(entry);
+          logs.add(entry);
+        } while (batch.length < this.queue.length && performance.now() < until);
+      } finally {
+        this.queue.splice(0, batch.length);
+      }
       await completion(tx);
     } catch (error) {
       console.warn('Failed to add log to IndexedDB:', error);
@@ -148,6 +165,12 @@ export class IndexedDbLogStore {
       console.warn('Failed to enforce log limit:', error);
     }
   }
+}
+
+/** Runs the work when the page has nothing else to do, or after a moment where idle time is unknown. */
+function whenIdle(work: () => void): void {
+  if (typeof requestIdleCallback === 'function') requestIdleCallback(work, { timeout: 200 });
+  else setTimeout(work, 0);
 }
 
 function openDatabase(factory: IDBFactory): Promise<IDBDatabase> {

@@ -26,10 +26,15 @@ export interface LogFilter {
 
 export const defaultLogLimit = 100;
 
-export function createLogEntry(record: LogRecord, now = new Date()): StoredLogEntry {
+/**
+ * The entry of a record, stamped with the moment the logger handed it to the store (its `time`):
+ * the store builds entries in its own time, after the write has returned, and the order of the
+ * records must not depend on when that was.
+ */
+export function createLogEntry(record: LogRecord): StoredLogEntry {
   return {
-    id: `${now.getTime()}_${Math.random().toString(36).substring(2, 9)}`,
-    timestamp: now.toISOString(),
+    id: `${record.time}_${Math.random().toString(36).substring(2, 9)}`,
+    timestamp: new Date(record.time).toISOString(),
     level: storedLevelOf(record.level),
     message: record.msg ?? '',
     extra: serialiseRecord(record),

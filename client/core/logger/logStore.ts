@@ -1,6 +1,6 @@
 import { FallbackLogStore } from './fallbackLogStore';
 import { IndexedDbLogStore } from './indexedDbLogStore';
-import type { LogFilter, StoredLogEntry } from './logEntry';
+import { createLogEntry, type LogFilter, type LogRecord, type StoredLogEntry } from './logEntry';
 
 /** The persistent store, with the in-memory store taking whatever it cannot keep. */
 export class LogStore {
@@ -15,8 +15,9 @@ export class LogStore {
     return this.persistent.open();
   }
 
-  add(entry: StoredLogEntry): void {
-    if (!this.persistent.add(entry)) this.fallback.add(entry);
+  /** Takes the record without building its entry: the persistent store builds it when it stores it. */
+  add(record: LogRecord): void {
+    if (!this.persistent.add(record)) this.fallback.add(createLogEntry(record));
   }
 
   async getLogs(filter?: LogFilter): Promise<StoredLogEntry[]> {

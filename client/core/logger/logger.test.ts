@@ -5,7 +5,7 @@ import { LogStore } from './logStore';
 import { levelNameOf, storedLevelOf } from './levels';
 import { maxStoredEntries, maxEntryAgeMs } from './indexedDbLogStore';
 import { fallbackCapacity } from './fallbackLogStore';
-import { createLogEntry, type StoredLogEntry } from './logEntry';
+import { createLogEntry, type LogRecord } from './logEntry';
 
 async function openStore(factory: IDBFactory | null = new IDBFactory(), now?: () => number) {
   const store = new LogStore(factory, now);
@@ -126,10 +126,7 @@ describe('reading and clearing', () => {
 });
 
 describe('store limits', () => {
-  const entryAt = (time: number, n: number): StoredLogEntry => ({
-    ...createLogEntry({ level: 30, time, msg: `m${n}`, platform: 'web', app: 'korvel-ui' }, new Date(time)),
-    id: `${time}_${n}`,
-  });
+  const entryAt = (time: number, n: number): LogRecord => ({ level: 30, time, msg: `m${n}`, platform: 'web', app: 'korvel-ui' });
 
   it('drops the oldest entries beyond the limit', async () => {
     const start = Date.UTC(2026, 0, 1);

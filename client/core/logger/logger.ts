@@ -1,6 +1,6 @@
 import { platformWordOrWeb } from '../platform/environment';
 import { isLevelName, levelNameOf, levelNumbers, type LevelName } from './levels';
-import { createLogEntry, type LogFilter, type LogRecord, type StoredLogEntry } from './logEntry';
+import type { LogFilter, LogRecord, StoredLogEntry } from './logEntry';
 import { LogStore } from './logStore';
 import { maskSecrets, withoutAddressQueries } from '../privacy/secretFields';
 
@@ -52,10 +52,9 @@ export function createLogger(store: LogStore, afterError: (message: string) => v
       ...(msg === undefined ? {} : { msg: withoutAddressQueries(msg) }),
       platform: platformWordOrWeb(),
       app: 'korvel-ui',
-      ...maskSecrets(bound),
-      ...maskSecrets(fields ?? {}),
+      ...maskSecrets({ ...bound, ...fields }),
     };
-    store.add(createLogEntry(record));
+    store.add(record);
     if (settings.console) printRecord(record);
     if (record.level >= levelNumbers.error) afterError(record.msg ?? '');
   };

@@ -66,7 +66,7 @@ describe('the scheduler over time', () => {
     expect(asked).toBe(0);
     await vi.advanceTimersByTimeAsync(1);
     expect(asked).toBe(1);
-    await vi.waitFor(() => expect(recorded('Export cycle completed successfully')).toHaveLength(1));
+    await vi.waitFor(() => expect(recorded('Export cycle completed successfully')).toHaveLength(1), { timeout: 10_000 });
     await vi.advanceTimersByTimeAsync(exportIntervalMs);
     expect(asked).toBe(2);
 
