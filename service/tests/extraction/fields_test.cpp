@@ -112,6 +112,12 @@ TEST(Fields, TheSupplierIsTheLegalNameOfThePartyApartFromTheBuyer) {
                       {{100, "Kunde Handel AG"}}},
                      {{{100, "Bright Retail Ltd, VAT no. ATU13585627"}}}),
          "Bright Retail Ltd"},
+        {"a name under the heading whose block lacks the VAT id gives way to the one beside it",
+         with_footer({{{100, "Lieferant"}, {1300, "Käufer"}},
+                      {{100, "KOSTENSTELLE NORD GMBH"}, {1300, "MUSTER-KUNDE GMBH"}},
+                      {{100, "Bahnhofstrasse 99"}, {1300, "Kundenweg 88"}}},
+                     {{{100, "MUSTERLIEFERANT GMBH"}, {1300, "USt-IdNr: DE136695976"}}}),
+         "MUSTERLIEFERANT GMBH"},
         {"the buyer's legal name and VAT id under its heading are not the supplier's",
          with_footer({{{100, "Invoice No. 4711"}},
                       {{100, "Bill to"}},
@@ -185,6 +191,12 @@ TEST(Fields, TheGrandTotalUnderASubtotalAndItsAdditions) {
         {"a total under its label",
          {{{100, "Subtotal"}, {1000, "Total"}}, {{100, "24.99"}, {1000, "29.99"}}},
          "29.99"},
+        {"a table's foot row under a row per rate, each adding up on its own",
+         {{{100, "Nettobetrag"}, {700, "MwSt-Betrag"}, {1200, "MwSt-%"}, {1600, "Endbetrag"}},
+          {{100, "-5,00"}, {700, "-0,95"}, {1200, "19,0"}, {1600, "-5,95"}},
+          {{100, "-2,00"}, {700, "-0,14"}, {1200, "7,0"}, {1600, "-2,14"}},
+          {{100, "-7,00"}, {700, "-1,09"}, {1200, "EUR"}, {1600, "-8,09"}}},
+         "-8.09"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::TotalAmount)), c.want) << c.name;
