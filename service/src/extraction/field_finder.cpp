@@ -64,16 +64,17 @@ double trust(const Phrase& p) {
 FieldFinder::FieldFinder(const std::vector<PageLines>& pages, ExtractionResult& result)
     : pages_(pages), result_(result), data_(language_data()) {
     for (const auto& page : pages_)
-        for (size_t l = 0; l < page.lines.size(); ++l)
+        for (size_t l = 0; l < page.lines.size(); ++l) {
+            // "Total" over a column of item amounts names the column, not the total.
+            if (item_columns(page.lines[l]).size() >= 3)
+                continue;
             for (size_t i = 0; i < page.lines[l].phrases.size(); ++i) {
-                // "Total" over a column of item amounts names the column, not the total.
-                if (item_columns(page.lines[l]).size() >= 3)
-                    break;
                 Spot s{&page, l, i};
                 auto m = best_label(s.phrase());
                 if (!m.group.empty())
                     labels_.emplace_back(s, m);
             }
+        }
 }
 
 void FieldFinder::run() {
@@ -91,7 +92,11 @@ LabelMatch FieldFinder::best_label(const Phrase& p) const {
         for (const auto& label : data_.group(group)) {
             if (label.size() <= best.length)
                 break; // longest first
-            if (p.folded != label && !p.folded.starts_with(label + " "))
+            // Compared in place: this runs for every phrase against every language's labels.
+            const bool starts = p.folded.size() > label.size() &&
+                                p.folded.compare(0, label.size(), label) == 0 &&
+                                p.folded[label.size()] == ' ';
+            if (!starts && p.folded != label)
                 continue;
             const size_t n = label_words(p, label);
             if (n == 0)
