@@ -81,6 +81,7 @@ void FieldFinder::run() {
     header_fields();
     amounts();
     vat_rows();
+    unlabelled_totals();
     parties();
     line_items();
 }

@@ -100,6 +100,7 @@ private:
     bool discounted(const std::vector<Candidate>& subtotals, const std::vector<Candidate>& vats,
                     const std::vector<Candidate>& totals);
     void vat_rows();
+    void unlabelled_totals();
 
     // VAT ids and the supplier's name (parties.cpp).
     bool after_vat_id_label(const Line& line, const Phrase& p) const;

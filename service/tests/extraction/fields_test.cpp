@@ -212,6 +212,49 @@ TEST(Fields, VatRowsGiveTheSumTheTotalsLeaveUnlabelled) {
     EXPECT_EQ(or_empty(r.value(FieldKey::TotalAmount)), "235.62");
 }
 
+// Totals in words no label file knows, which only their arithmetic can vouch for.
+TEST(Fields, UnlabelledTotalsAreTakenOnlyWhereTheirArithmeticPicksThemOut) {
+    const struct {
+        const char* name;
+        Rows rows;
+        const char* net;
+        const char* vat;
+        const char* total;
+    } cases[] = {
+        {"an amount, its rate's share under it and their sum",
+         {{{100, "Privathaftpflicht"}, {1800, "50,00 €"}},
+          {{100, "Gesamtbeitrag"}, {1800, "50,00 €"}},
+          {{100, "Versicherungsteuer 19 %"}, {1800, "9,50 €"}},
+          {{100, "Rechnungsbeitrag"}, {1800, "59,50 €"}}},
+         "50.00",
+         "9.50",
+         "59.50"},
+        {"the share does not come from the rate",
+         {{{100, "Gesamtbeitrag"}, {1800, "50,00 €"}},
+          {{100, "Versicherungsteuer 19 %"}, {1800, "8,50 €"}},
+          {{100, "Rechnungsbeitrag"}, {1800, "58,50 €"}}},
+         "",
+         "",
+         ""},
+        {"two runs that each add up leave the page undecided",
+         {{{100, "Beitrag A"}, {1800, "50,00 €"}},
+          {{100, "Steuer 19 %"}, {1800, "9,50 €"}},
+          {{100, "Summe A"}, {1800, "59,50 €"}},
+          {{100, "Beitrag B"}, {1800, "100,00 €"}},
+          {{100, "Steuer 19 %"}, {1800, "19,00 €"}},
+          {{100, "Summe B"}, {1800, "119,00 €"}}},
+         "",
+         "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = fields_of(c.rows);
+        EXPECT_EQ(or_empty(r.value(FieldKey::NetAmount)), c.net) << c.name;
+        EXPECT_EQ(or_empty(r.value(FieldKey::VatAmount)), c.vat) << c.name;
+        EXPECT_EQ(or_empty(r.value(FieldKey::TotalAmount)), c.total) << c.name;
+    }
+}
+
 TEST(Fields, InvoicesInTheLanguagesOfTradingPartners) {
     using K = FieldKey;
     const struct {
