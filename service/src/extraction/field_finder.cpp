@@ -64,22 +64,24 @@ double trust(const Phrase& p) {
 FieldFinder::FieldFinder(const std::vector<PageLines>& pages, ExtractionResult& result)
     : pages_(pages), result_(result), data_(language_data()) {
     for (const auto& page : pages_)
-        for (size_t l = 0; l < page.lines.size(); ++l)
+        for (size_t l = 0; l < page.lines.size(); ++l) {
+            // "Total" over a column of item amounts names the column, not the total.
+            if (item_columns(page.lines[l]).size() >= 3)
+                continue;
             for (size_t i = 0; i < page.lines[l].phrases.size(); ++i) {
-                // "Total" over a column of item amounts names the column, not the total.
-                if (item_columns(page.lines[l]).size() >= 3)
-                    break;
                 Spot s{&page, l, i};
                 auto m = best_label(s.phrase());
                 if (!m.group.empty())
                     labels_.emplace_back(s, m);
             }
+        }
 }
 
 void FieldFinder::run() {
     header_fields();
     amounts();
     vat_rows();
+    unlabelled_totals();
     parties();
     line_items();
 }
@@ -91,7 +93,11 @@ LabelMatch FieldFinder::best_label(const Phrase& p) const {
         for (const auto& label : data_.group(group)) {
             if (label.size() <= best.length)
                 break; // longest first
-            if (p.folded != label && !p.folded.starts_with(label + " "))
+            // Compared in place: this runs for every phrase against every language's labels.
+            const bool starts = p.folded.size() > label.size() &&
+                                p.folded.compare(0, label.size(), label) == 0 &&
+                                p.folded[label.size()] == ' ';
+            if (!starts && p.folded != label)
                 continue;
             const size_t n = label_words(p, label);
             if (n == 0)
@@ -143,10 +149,7 @@ std::vector<std::pair<Located, double>> FieldFinder::value_places(const Spot& s,
     const int column_left = p.box.x - tall;
     const int column_right =
         s.index + 1 < line.phrases.size() ? line.phrases[s.index + 1].box.x : s.page->width;
-    for (size_t l = s.line + 1; l < s.page->lines.size() && l <= s.line + 2; ++l) {
-        const auto& below = s.page->lines[l];
-        if (below.box.y - (p.box.y + p.box.height) > tall * 3)
-            break;
+    const auto in_column = [&](const Line& below) {
         Located value;
         int last_right = -1;
         for (const auto& q : below.phrases)
@@ -162,14 +165,54 @@ std::vector<std::pair<Located, double>> FieldFinder::value_places(const Spot& s,
                 value.box = unite(value.box, Box{w.x, w.y, w.width, w.height, p.box.page});
                 last_right = w.x + w.width;
             }
+        return value;
+    };
+    size_t first_below = 0;
+    for (size_t l = s.line + 1; l < s.page->lines.size() && l <= s.line + 2; ++l) {
+        const auto& below = s.page->lines[l];
+        if (below.box.y - (p.box.y + p.box.height) > tall * 3)
+            break;
+        Located value = in_column(below);
         if (value.text.empty())
             continue;
         if (pure_label(value.text))
             continue;
         out.emplace_back(value, l == s.line + 1 ? 0.9 : 0.75);
+        first_below = l;
         break;
     }
+    if (first_below)
+        if (auto foot = column_foot(s, first_below, in_column))
+            out.emplace_back(*foot, 0.95);
     return out;
+}
+
+// A label heading a column of amounts, one a row (a VAT rate each, say), whose last amount is
+// the sum of those above it: that sum is the column's value, as a table's foot row gives it.
+template <class InColumn>
+std::optional<Located> FieldFinder::column_foot(const Spot& s, size_t first,
+                                                InColumn in_column) const {
+    constexpr size_t kMostRows = 8;
+    const int tall = std::max(s.phrase().box.height, 20);
+    long long sum = 0;
+    int rows = 0, last_y = s.page->lines[first].box.y;
+    for (size_t l = first; l < s.page->lines.size() && l < first + kMostRows; ++l) {
+        const auto& line = s.page->lines[l];
+        if (line.box.y - last_y > tall * 3)
+            break;
+        const Located value = in_column(line);
+        if (value.text.empty())
+            continue;
+        const auto a = parse_amount(value.text);
+        if (!a)
+            break;
+        last_y = line.box.y;
+        if (rows >= 2 && a->e4 == sum && sum != 0)
+            return value;
+        sum += a->e4;
+        ++rows;
+    }
+    return std::nullopt;
 }
 
 // Amounts as read and as they may have been printed where OCR misread a separator or a

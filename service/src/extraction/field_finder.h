@@ -61,6 +61,8 @@ private:
     bool is_label(const Phrase& p) const;
     bool pure_label(const std::string& text) const;
     std::vector<std::pair<Located, double>> value_places(const Spot& s, size_t label_n) const;
+    template <class InColumn>
+    std::optional<Located> column_foot(const Spot& s, size_t first, InColumn in_column) const;
 
     // Each place that may hold the value of a label of the group, with its score.
     template <class Visit> void places_of(const std::string& group, Visit visit) const {
@@ -98,6 +100,7 @@ private:
     bool discounted(const std::vector<Candidate>& subtotals, const std::vector<Candidate>& vats,
                     const std::vector<Candidate>& totals);
     void vat_rows();
+    void unlabelled_totals();
 
     // VAT ids and the supplier's name (parties.cpp).
     bool after_vat_id_label(const Line& line, const Phrase& p) const;

@@ -186,6 +186,15 @@ std::vector<Candidate> FieldFinder::names_under_heading() const {
 
 void FieldFinder::supplier_name() {
     std::vector<Candidate> cands = names_under_heading();
+    // The legal name beside the supplier's VAT id is the party's own; a name under the heading
+    // whose block does not hold that id is a branch's or a trade name.
+    if (const auto legal = choose(names_beside_vat_id()))
+        if (!cands.empty() && std::none_of(cands.begin(), cands.end(), [&](const Candidate& c) {
+                return c.value == legal->value;
+            })) {
+            set(FieldKey::SupplierName, legal);
+            return;
+        }
     for (const auto& c : labelled("supplier_party", name_text)) {
         auto named = with_legal_form(c.value);
         cands.push_back(

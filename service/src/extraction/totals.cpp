@@ -3,6 +3,7 @@
 #include "parse.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -200,6 +201,52 @@ void FieldFinder::vat_rows() {
         out.clear();
     }
     result_.vat_rows = out;
+}
+
+// Totals in words the label files do not know: an amount, under it a line that names a rate
+// with the amount that rate gives of it, under that their sum. Where no label speaks for them
+// the arithmetic vouches for all three, when it picks out one such run on the document.
+void FieldFinder::unlabelled_totals() {
+    using K = FieldKey;
+    if (result_.value(K::NetAmount) || result_.value(K::VatAmount) || result_.value(K::TotalAmount))
+        return;
+    const auto last_amount = [&](const Line& line) -> std::optional<Candidate> {
+        if (line.phrases.empty())
+            return std::nullopt;
+        const auto& p = line.phrases.back();
+        if (auto a = amount(p.text))
+            return Candidate{*a, p.box, 0.9 * trust(p)};
+        return std::nullopt;
+    };
+    std::optional<std::array<Candidate, 3>> found;
+    std::optional<Amount> found_rate;
+    for (const auto& page : pages_)
+        for (size_t l = 0; l + 2 < page.lines.size(); ++l) {
+            const auto net = last_amount(page.lines[l]), vat = last_amount(page.lines[l + 1]),
+                       total = last_amount(page.lines[l + 2]);
+            if (!net || !vat || !total)
+                continue;
+            std::optional<Amount> rate;
+            for (const auto& p : page.lines[l + 1].phrases)
+                if (!rate && &p != &page.lines[l + 1].phrases.back())
+                    rate = rate_in(p);
+            const Amount n = *parse_decimal(net->value), v = *parse_decimal(vat->value);
+            if (!rate || rate->e4 == 0 || n.e4 == 0 || !amounts_agree(vat_of(n, *rate), v) ||
+                !amounts_agree(Amount{n.e4 + v.e4}, *parse_decimal(total->value)))
+                continue;
+            if (found && found->at(2).value != total->value)
+                return; // two runs that each add up: the page does not say which
+            found = std::array<Candidate, 3>{*net, *vat, *total};
+            found_rate = rate;
+        }
+    if (!found)
+        return;
+    set(K::NetAmount, found->at(0));
+    set(K::VatAmount, found->at(1));
+    set(K::TotalAmount, found->at(2));
+    if (result_.vat_rows.empty())
+        result_.vat_rows.push_back(VatRow{amount_text(round_cents(*found_rate)), found->at(0).value,
+                                          found->at(1).value, found->at(1).box});
 }
 
 } // namespace korvel::extraction

@@ -107,8 +107,9 @@ TEST(Accuracy, TextPdfsMeetTheBar) {
 }
 
 // The layouts kept out of the rules' tuning (brands at the top with the legal name in the
-// footer, number prefixes, currency signs before or after) are read about as well as the
-// tuned ones; each group is reported on its own.
+// footer, number prefixes, currency signs before or after, labels in a table's header band,
+// totals under a subtotal and a discount) are read about as well as the tuned ones; each group
+// is reported on its own.
 TEST(Accuracy, HeldOutLayoutsReadAboutAsWellAsTheTunedOnes) {
     Score tuned, held_out;
     for (int i = 0; i < 2 * static_cast<int>(corpus::styles().size()); ++i) {

@@ -3,6 +3,7 @@
 // The expected values are read from each XML by the tests' own XPath, not by the engine.
 #include "einvoice_truth.h"
 #include "engine.h"
+#include "held_out.h"
 #include "pdf_tools.h"
 #include "sample.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sstream>
 
 namespace korvel {
 namespace {
@@ -110,6 +112,33 @@ TEST_P(ZugferdOneFiles, ReadWithTheirAttachmentGiveItsHeaderFields) {
 INSTANTIATE_TEST_SUITE_P(Files, ZugferdOneFiles,
                          testing::ValuesIn(corpus::files_under(kData + "/zugferd-v1", {".pdf"})),
                          test_name);
+
+// The same files' printed pages, their attachments stripped: the supplier read from the page
+// is the XML's seller, never a label, a branch or the buyer. A name the XML breaks over lines
+// stands on the page as those lines, and one of them or nothing may be read for it.
+TEST(ZugferdOnePages, WithoutTheirAttachmentGiveTheSellersNameAndNoOther) {
+    const auto invoices = corpus::held_out_invoices(kData + "/zugferd-v1");
+    ASSERT_FALSE(invoices.empty());
+    for (const auto& invoice : invoices) {
+        const auto want = invoice.truth.fields.find(FieldKey::SupplierName);
+        if (want == invoice.truth.fields.end())
+            continue; // the page does not print it
+        auto r = extract(invoice.pdf, invoice.name);
+        ASSERT_TRUE(r) << invoice.name << ": " << r.failure->reason;
+        const auto got = r.value->value(FieldKey::SupplierName);
+        std::vector<std::string> lines;
+        std::istringstream in(want->second);
+        for (std::string line; std::getline(in, line);) {
+            line.erase(line.find_last_not_of(" ") + 1);
+            lines.push_back(line);
+        }
+        if (lines.size() == 1)
+            EXPECT_EQ(got, want->second) << invoice.name;
+        else
+            EXPECT_TRUE(!got || std::find(lines.begin(), lines.end(), *got) != lines.end())
+                << invoice.name << ": " << *got;
+    }
+}
 
 TEST(ElectronicInvoiceFiles, EveryCopiedFileIsInTheTables) {
     // A folder moved or emptied would otherwise leave the tables above quietly empty.

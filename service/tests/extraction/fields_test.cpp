@@ -112,6 +112,12 @@ TEST(Fields, TheSupplierIsTheLegalNameOfThePartyApartFromTheBuyer) {
                       {{100, "Kunde Handel AG"}}},
                      {{{100, "Bright Retail Ltd, VAT no. ATU13585627"}}}),
          "Bright Retail Ltd"},
+        {"a name under the heading whose block lacks the VAT id gives way to the one beside it",
+         with_footer({{{100, "Lieferant"}, {1300, "Käufer"}},
+                      {{100, "KOSTENSTELLE NORD GMBH"}, {1300, "MUSTER-KUNDE GMBH"}},
+                      {{100, "Bahnhofstrasse 99"}, {1300, "Kundenweg 88"}}},
+                     {{{100, "MUSTERLIEFERANT GMBH"}, {1300, "USt-IdNr: DE136695976"}}}),
+         "MUSTERLIEFERANT GMBH"},
         {"the buyer's legal name and VAT id under its heading are not the supplier's",
          with_footer({{{100, "Invoice No. 4711"}},
                       {{100, "Bill to"}},
@@ -185,6 +191,12 @@ TEST(Fields, TheGrandTotalUnderASubtotalAndItsAdditions) {
         {"a total under its label",
          {{{100, "Subtotal"}, {1000, "Total"}}, {{100, "24.99"}, {1000, "29.99"}}},
          "29.99"},
+        {"a table's foot row under a row per rate, each adding up on its own",
+         {{{100, "Nettobetrag"}, {700, "MwSt-Betrag"}, {1200, "MwSt-%"}, {1600, "Endbetrag"}},
+          {{100, "-5,00"}, {700, "-0,95"}, {1200, "19,0"}, {1600, "-5,95"}},
+          {{100, "-2,00"}, {700, "-0,14"}, {1200, "7,0"}, {1600, "-2,14"}},
+          {{100, "-7,00"}, {700, "-1,09"}, {1200, "EUR"}, {1600, "-8,09"}}},
+         "-8.09"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::TotalAmount)), c.want) << c.name;
@@ -198,6 +210,49 @@ TEST(Fields, VatRowsGiveTheSumTheTotalsLeaveUnlabelled) {
     EXPECT_EQ(or_empty(r.value(FieldKey::NetAmount)), "198.00");
     EXPECT_EQ(or_empty(r.value(FieldKey::VatAmount)), "37.62");
     EXPECT_EQ(or_empty(r.value(FieldKey::TotalAmount)), "235.62");
+}
+
+// Totals in words no label file knows, which only their arithmetic can vouch for.
+TEST(Fields, UnlabelledTotalsAreTakenOnlyWhereTheirArithmeticPicksThemOut) {
+    const struct {
+        const char* name;
+        Rows rows;
+        const char* net;
+        const char* vat;
+        const char* total;
+    } cases[] = {
+        {"an amount, its rate's share under it and their sum",
+         {{{100, "Privathaftpflicht"}, {1800, "50,00 €"}},
+          {{100, "Gesamtbeitrag"}, {1800, "50,00 €"}},
+          {{100, "Versicherungsteuer 19 %"}, {1800, "9,50 €"}},
+          {{100, "Rechnungsbeitrag"}, {1800, "59,50 €"}}},
+         "50.00",
+         "9.50",
+         "59.50"},
+        {"the share does not come from the rate",
+         {{{100, "Gesamtbeitrag"}, {1800, "50,00 €"}},
+          {{100, "Versicherungsteuer 19 %"}, {1800, "8,50 €"}},
+          {{100, "Rechnungsbeitrag"}, {1800, "58,50 €"}}},
+         "",
+         "",
+         ""},
+        {"two runs that each add up leave the page undecided",
+         {{{100, "Beitrag A"}, {1800, "50,00 €"}},
+          {{100, "Steuer 19 %"}, {1800, "9,50 €"}},
+          {{100, "Summe A"}, {1800, "59,50 €"}},
+          {{100, "Beitrag B"}, {1800, "100,00 €"}},
+          {{100, "Steuer 19 %"}, {1800, "19,00 €"}},
+          {{100, "Summe B"}, {1800, "119,00 €"}}},
+         "",
+         "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = fields_of(c.rows);
+        EXPECT_EQ(or_empty(r.value(FieldKey::NetAmount)), c.net) << c.name;
+        EXPECT_EQ(or_empty(r.value(FieldKey::VatAmount)), c.vat) << c.name;
+        EXPECT_EQ(or_empty(r.value(FieldKey::TotalAmount)), c.total) << c.name;
+    }
 }
 
 TEST(Fields, InvoicesInTheLanguagesOfTradingPartners) {

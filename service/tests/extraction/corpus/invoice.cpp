@@ -178,7 +178,7 @@ long long Invoice::line_cents(const Item& item) const {
 }
 
 long long Invoice::base_cents(int r) const {
-    long long sum = 0;
+    long long sum = r == 0 ? -discount_cents : 0;
     for (const auto& i : items)
         if (i.rate_index == r)
             sum += line_cents(i);

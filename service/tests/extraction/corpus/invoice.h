@@ -30,11 +30,15 @@ struct Invoice {
     int service_offset, due_offset;  // days after (or before, negative) the invoice date
     std::vector<long long> rates_e2; // 2200, 950, 500, 0
     std::vector<Item> items;
+    // A discount on the whole invoice, taken off the base of the first rate: the lines add up to
+    // the subtotal, the subtotal less the discount is the net.
+    long long discount_cents = 0;
 
     long long line_cents(const Item& item) const;
     long long base_cents(int rate_index) const;
     long long vat_cents(int rate_index) const;
     long long net_cents() const;
+    long long subtotal_cents() const { return net_cents() + discount_cents; }
     long long vat_total_cents() const;
     long long total_cents() const { return net_cents() + vat_total_cents(); }
     std::string iso(int offset_days) const;

@@ -265,4 +265,21 @@ const Labels& labels(const Style& s) {
     }
 }
 
+const DiscountLabels& discount_labels(const Style& s) {
+    static const DiscountLabels sl{"Vmesni seštevek", "Popust"}, en{"Subtotal", "Discount"},
+        de{"Zwischensumme", "Rabatt"}, hr{"Međuzbroj", "Popust"}, it{"Subtotale", "Sconto"};
+    switch (s.language) {
+    case Language::En:
+        return en;
+    case Language::De:
+        return de;
+    case Language::Hr:
+        return hr;
+    case Language::It:
+        return it;
+    default:
+        return sl;
+    }
+}
+
 } // namespace korvel::corpus

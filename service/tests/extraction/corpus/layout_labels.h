@@ -16,4 +16,10 @@ struct Labels {
 
 const Labels& labels(const Style& style);
 
+// The wordings of a subtotal and of a discount taken off it.
+struct DiscountLabels {
+    const char *subtotal, *discount;
+};
+const DiscountLabels& discount_labels(const Style& style);
+
 } // namespace korvel::corpus

@@ -5,6 +5,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -218,6 +219,22 @@ struct Drawer {
             }
             return row + 48;
         }
+        case Meta::Table: {
+            // Labels in a table's header band, their values in the row under it, three a row.
+            const double w = (kRight - kLeft) / 3;
+            double row = std::max(y, top + 90.0);
+            for (size_t i = 0; i < pairs.size(); i += 3) {
+                c.rect(kLeft, row - 10, kRight - kLeft, 14, true);
+                for (size_t j = i; j < std::min(i + 3, pairs.size()); ++j) {
+                    const double x = kLeft + 4 + (j % 3) * w;
+                    c.text(x, row, pairs[j].first, 8, true);
+                    c.text(x, row + 16, pairs[j].second, 9, j == 0);
+                }
+                c.line(kLeft, row + 21, kRight, row + 21, 0.3);
+                row += 38;
+            }
+            return row + 10;
+        }
         }
         return y;
     }
@@ -312,8 +329,21 @@ struct Drawer {
         return y + 10;
     }
 
+    // The subtotal of the lines and the discount off it, above the net they leave.
+    double discount(double y) {
+        if (!inv.discount_cents)
+            return y;
+        const auto& dl = discount_labels(s);
+        c.text(330, y, dl.subtotal, 9);
+        c.text(kRight - 4, y, m(inv.subtotal_cents()), 9, false, Canvas::R);
+        c.text(330, y + 13, std::string(dl.discount) + " " + rate_text(500, s), 9);
+        c.text(kRight - 4, y + 13, m(-inv.discount_cents), 9, false, Canvas::R);
+        return y + 30;
+    }
+
     double totals(double y) {
         const std::string cur = " " + inv.currency;
+        y = discount(y);
         if (s.totals_above) {
             const double w = 120;
             const std::pair<std::string, std::string> boxes[] = {

@@ -8,7 +8,7 @@
 namespace korvel::corpus {
 
 enum class Header { Letterhead, TwoColumns, SupplierRight };
-enum class Meta { Columns, Inline, Above };
+enum class Meta { Columns, Inline, Above, Table };
 
 // How an invoice is drawn: visibly different layouts, languages and number and date forms.
 struct Style {
@@ -32,6 +32,7 @@ struct Style {
     bool brand_at_top = false;
     const char* number_prefix = ""; // printed before the invoice number: "# ", "No. ", "Nr. "
     enum class Sign { None, Before, After } currency_sign = Sign::None; // "€ 12,00", "12,00 €"
+    bool discount = false; // the totals under a subtotal and a discount off it
 };
 
 // The layouts the engine's rules were worked out on.

@@ -22,6 +22,8 @@ Sample sample_of(const std::vector<Style>& all, std::uint32_t seed, int index) {
                                          : std::uniform_int_distribution<int>(rates, 8)(rng);
     Sample s;
     s.invoice = random_invoice(rng, style.language, rates, items);
+    if (style.discount && !s.invoice.credit_note)
+        s.invoice.discount_cents = s.invoice.base_cents(0) / 20; // 5 %
     s.style = &style;
     s.truth = truth_of(s.invoice, shows_service_date(style), true);
     char name[64];

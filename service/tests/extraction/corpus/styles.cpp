@@ -59,6 +59,10 @@ const std::vector<Style>& held_out_styles() {
          false, "DejaVu Sans Condensed", true, false, 1, false, false, "Nr. ", S::After},
         {"held-it-prefix-before", Language::It, true, 3, H::Letterhead, M::Inline, false, true,
          false, "DejaVu Sans", false, false, 0, false, false, "No. ", S::Before},
+        {"held-hr-table-discount", Language::Hr, true, 0, H::SupplierRight, M::Table, true, true,
+         false, "DejaVu Sans", true, false, 0, false, false, "", S::None, true},
+        {"held-en-table-discount", Language::En, false, 5, H::TwoColumns, M::Table, false, false,
+         false, "DejaVu Serif", false, false, 0, false, false, "No. ", S::After, true},
     };
     return all;
 }
