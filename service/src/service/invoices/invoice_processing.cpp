@@ -79,11 +79,10 @@ void settle(Connection& c, ReceivedInvoice& part, const Flow& flow,
     if (confirmed_before(c, confirmed, flow)) {
         const std::string supplier = *confirmed.supplier_vat_id;
         const std::string number = *confirmed.invoice_number;
-        lifecycle::move(
-            c, part, InvoiceStatus::waiting_review, "system",
-            {{"reason", "An invoice with this number from this supplier was already confirmed."},
-             {"supplier_vat_id", supplier},
-             {"invoice_number", number}});
+        lifecycle::move(c, part, InvoiceStatus::waiting_review, "system",
+                        {{"reason", kAlreadyConfirmed},
+                         {"supplier_vat_id", supplier},
+                         {"invoice_number", number}});
         follow_up.alerts.emplace_back([&notifications, id, supplier, number] {
             notifications.duplicate_found(id, supplier, number);
         });

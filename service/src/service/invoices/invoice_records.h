@@ -45,6 +45,9 @@ Flow flow_of(store::Connection& c, const std::string& unit_id);
 
 // Copies the supplier and number out of the confirmed details, for lists and the duplicate check.
 void remember_summary(store::ReceivedInvoice& invoice);
+// Why a duplicate is refused or held back for review.
+inline constexpr const char* kAlreadyConfirmed =
+    "An invoice with this number from this supplier was already confirmed.";
 // Whether the flow checks for duplicates and another invoice of the tenant with the supplier and
 // number `invoice` remembered was confirmed already.
 bool confirmed_before(store::Connection& c, const store::ReceivedInvoice& invoice,

@@ -128,8 +128,7 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
         // The tenant hears of it whether or not the reviewer then confirms anyway.
         notifications_.duplicate_found(id, duplicate->first, duplicate->second);
         throw ApiError(
-            400, "INVOICE_NUMBER_EXISTS",
-            "An invoice with this number from this supplier was already confirmed.",
+            400, "INVOICE_NUMBER_EXISTS", kAlreadyConfirmed,
             json{{"supplier_vat_id", duplicate->first}, {"invoice_number", duplicate->second}});
     }
     if (deliver) {
