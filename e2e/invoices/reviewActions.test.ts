@@ -26,7 +26,7 @@ test.describe('reviewing and confirming a document', () => {
 
   test.beforeAll(async () => {
     eslogUnit = await createUnit(`Pregled e-SLOG ${run}`, 'invoice-morva-eslog-production');
-    genericUnit = await createUnit(`Pregled ${run}`);
+    genericUnit = await createUnit(`Pregled ${run}`, undefined, { check_unique_invoices: true });
   });
 
   test('a click on the page fills the focused amount, VAT rows set the totals, and the confirmed document leaves the list', async ({ browser }) => {

@@ -12,14 +12,14 @@ export interface Unit {
   name: string;
 }
 
-/** A business unit of the demo tenant whose documents are exported by the service, not into a folder. */
-export async function createUnit(name: string, documentTypeName?: string): Promise<Unit> {
+/** A business unit of the demo tenant whose documents are exported by the service, not into a folder; `processing` adds to its processing configuration. */
+export async function createUnit(name: string, documentTypeName?: string, processing: Record<string, unknown> = {}): Promise<Unit> {
   const answer = await callServiceAs(admin, 'POST', 'business-units', {
     name,
     integration_type: 'ESLOG',
     integration_configuration: {
       export_configuration: { name: 'ApiExportConfigurationDto', export_eslog_envelope: false },
-      processing_configuration: { name: 'ProcessingConfigurationDto', processing_flow: 'REVIEW_REQUIRED', ...(documentTypeName ? { document_type_name: documentTypeName } : {}) },
+      processing_configuration: { name: 'ProcessingConfigurationDto', processing_flow: 'REVIEW_REQUIRED', ...(documentTypeName ? { document_type_name: documentTypeName } : {}), ...processing },
     },
   });
   expect(answer.status, await answer.clone().text()).toBe(201);

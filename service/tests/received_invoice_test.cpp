@@ -575,7 +575,17 @@ TEST_F(ReceivedInvoiceTest, ConfirmChecksTheLockTheBodyDuplicatesAndMerges) {
     EXPECT_EQ(confirmed["processed_by"], "bu.user@demo.korvel.example");
     EXPECT_EQ(confirmed["details"]["fields"][2]["value"][0]["value"], "C-1");
 
-    // The same supplier and number again: refused unless the user insists.
+    // The same supplier and number again, where the unit checks for duplicates: refused unless
+    // the user insists.
+    json integration =
+        server->api("GET", "business-units/" + units["eslog"], tokens["tenant.admin"])
+            .body["integration_configuration"];
+    integration["processing_configuration"]["check_unique_invoices"] = true;
+    ASSERT_EQ(server
+                  ->api("PATCH", "business-units/" + units["eslog"], tokens["tenant.admin"],
+                        json{{"integration_configuration", integration}})
+                  .status,
+              200);
     const std::string twin = waiting("Twin");
     server->api("GET", "received-invoices/" + twin + "?put_in_review=true", tokens["bu.user"]);
     const auto duplicate = server->api("POST", "received-invoices/" + twin + "/confirm",

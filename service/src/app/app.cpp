@@ -129,7 +129,8 @@ int App::bind() {
         options_.memory ? documents::FileAddressSigner::ephemeral()
                         : documents::FileAddressSigner::from_data_folder(options_.data_dir),
         std::make_unique<service::EngineExtraction>(KORVEL_EXTRACT_BINARY, 2,
-                                                    local.value("ocrLanguages", "slv+eng")));
+                                                    local.value("ocrLanguages", "slv+eng")),
+        services_->notifications);
     service::WebhookDeliverySettings deliveries;
     if (local.contains("webhookRetrySeconds")) {
         deliveries.retry_delays_s = local["webhookRetrySeconds"].get<std::vector<int>>();

@@ -102,12 +102,14 @@ private:
     void vat_rows();
     void unlabelled_totals();
 
-    // VAT ids and the supplier's name (parties.cpp).
+    // VAT ids and the parties' names (parties.cpp); `party` is "supplier_party" or
+    // "buyer_party".
     bool after_vat_id_label(const Line& line, const Phrase& p) const;
     std::string party_of(const Phrase& p, int page) const;
     void parties();
     std::vector<Candidate> names_beside_vat_id() const;
-    std::vector<Candidate> names_under_heading() const;
+    std::vector<Candidate> names_under_heading(const std::string& party) const;
+    std::vector<Candidate> names_of_party(const std::string& party) const;
     void supplier_name();
 
     // Tables of items (line_items.cpp).

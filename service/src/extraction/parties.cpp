@@ -122,6 +122,7 @@ void FieldFinder::parties() {
     set(K::SupplierVatId, sup);
     set(K::BuyerVatId, buy);
     supplier_name();
+    set(K::BuyerName, choose(names_of_party("buyer_party")));
 }
 
 // The legal names beside the supplier's VAT id: on its line, or in the lines just above
@@ -152,12 +153,13 @@ std::vector<Candidate> FieldFinder::names_beside_vat_id() const {
     return out;
 }
 
-// The legal names in the block under a supplier heading, in its column: a block may open
+// The legal names in the block under a party's heading, in its column: a block may open
 // with a number or a contact before the name ("GLN 4333741000005", "Name:").
-std::vector<Candidate> FieldFinder::names_under_heading() const {
+std::vector<Candidate> FieldFinder::names_under_heading(const std::string& party) const {
+    const std::string other = party == "supplier_party" ? "buyer_party" : "supplier_party";
     std::vector<Candidate> out;
     for (const auto& [spot, match] : labels_) {
-        if (match.group != "supplier_party")
+        if (match.group != party)
             continue;
         const auto& heading = spot.phrase();
         const auto& line = spot.page->lines[spot.line];
@@ -170,7 +172,7 @@ std::vector<Candidate> FieldFinder::names_under_heading() const {
             // The block ends at a gap or at the next party's heading.
             if (below.box.y - bottom > tall * 3 ||
                 std::any_of(below.phrases.begin(), below.phrases.end(), [&](const Phrase& p) {
-                    return p.box.x < right && best_label(p).group == "buyer_party";
+                    return p.box.x < right && best_label(p).group == other;
                 }))
                 break;
             bottom = below.box.y + below.box.height;
@@ -184,22 +186,30 @@ std::vector<Candidate> FieldFinder::names_under_heading() const {
     return out;
 }
 
+// The party's names under its heading and after its label; a text without a legal form is
+// less likely the name.
+std::vector<Candidate> FieldFinder::names_of_party(const std::string& party) const {
+    std::vector<Candidate> cands = names_under_heading(party);
+    for (const auto& c : labelled(party, name_text)) {
+        auto named = with_legal_form(c.value);
+        cands.push_back(
+            Candidate{named ? *named : c.value, c.box, named ? c.score : c.score * 0.6});
+    }
+    return cands;
+}
+
 void FieldFinder::supplier_name() {
-    std::vector<Candidate> cands = names_under_heading();
     // The legal name beside the supplier's VAT id is the party's own; a name under the heading
     // whose block does not hold that id is a branch's or a trade name.
+    const auto under = names_under_heading("supplier_party");
     if (const auto legal = choose(names_beside_vat_id()))
-        if (!cands.empty() && std::none_of(cands.begin(), cands.end(), [&](const Candidate& c) {
+        if (!under.empty() && std::none_of(under.begin(), under.end(), [&](const Candidate& c) {
                 return c.value == legal->value;
             })) {
             set(FieldKey::SupplierName, legal);
             return;
         }
-    for (const auto& c : labelled("supplier_party", name_text)) {
-        auto named = with_legal_form(c.value);
-        cands.push_back(
-            Candidate{named ? *named : c.value, c.box, named ? c.score : c.score * 0.6});
-    }
+    std::vector<Candidate> cands = names_of_party("supplier_party");
     // Without a heading the supplier is the party of the VAT id that is not the buyer's:
     // its legal name stands beside that id, wherever a brand or logo stands at the top.
     if (cands.empty())

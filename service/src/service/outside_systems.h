@@ -17,7 +17,7 @@ class Mailer {
 public:
     virtual ~Mailer() = default;
     // `kind` is reset_password, confirm_sign_up, temporary_password, new_document,
-    // auto_response or daily_summary.
+    // auto_response, daily_summary, duplicate_invoice or document_rejected.
     virtual void send(const std::string& to, const std::string& kind,
                       const std::string& secret) = 0;
 };

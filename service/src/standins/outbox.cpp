@@ -30,6 +30,12 @@ std::string subject_of(const std::string& kind) {
     if (kind == "auto_response") {
         return "Your documents were received by Korvel";
     }
+    if (kind == "duplicate_invoice") {
+        return "Duplicate invoice detected in Korvel";
+    }
+    if (kind == "document_rejected") {
+        return "Document rejected automatically in Korvel";
+    }
     return "Your Korvel confirmation code";
 }
 } // namespace

@@ -59,6 +59,25 @@ std::string text_pdf(const std::vector<std::string>& texts, double width_pt, dou
     return pdf;
 }
 
+std::string lines_pdf(const std::vector<std::string>& lines) {
+    std::string pdf;
+    cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &pdf, 595.28, 841.89);
+    cairo_t* cr = cairo_create(surface);
+    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 11);
+    double y = 72;
+    for (const auto& line : lines) {
+        cairo_move_to(cr, 56, y);
+        cairo_show_text(cr, line.c_str());
+        y += 18;
+    }
+    cairo_show_page(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    cairo_surface_destroy(surface);
+    return pdf;
+}
+
 std::string image_file(int format, int width, int height, int dpi) {
     PIX* pix = two_colour_pix(width, height, dpi);
     l_uint8* data = nullptr;

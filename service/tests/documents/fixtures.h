@@ -9,6 +9,9 @@ namespace korvel::testing {
 std::string text_pdf(const std::vector<std::string>& texts, double width_pt = 595,
                      double height_pt = 842);
 
+// One A4 page with the lines one under another, as an invoice is printed.
+std::string lines_pdf(const std::vector<std::string>& lines);
+
 // An image of `width` x `height` pixels, left half red and right half blue, stating `dpi`
 // (0: no resolution in the file). `format` is a leptonica IFF_* value.
 std::string image_file(int format, int width, int height, int dpi);

@@ -1,5 +1,5 @@
 // Header fields found on pages laid out as real invoices lay them out: which party is the
-// supplier, what its name is, and the number and total beside labels that mislead.
+// supplier, what the parties' names are, and the number and total beside labels that mislead.
 #include "fields.h"
 #include "layout.h"
 
@@ -128,6 +128,36 @@ TEST(Fields, TheSupplierIsTheLegalNameOfThePartyApartFromTheBuyer) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::SupplierName)), c.want) << c.name;
+}
+
+TEST(Fields, TheBuyerIsTheLegalNameUnderOrAfterItsHeading) {
+    const struct {
+        const char* name;
+        Rows rows;
+        const char* want;
+    } cases[] = {
+        {"under its heading, below the supplier's block",
+         {{{100, "Sold By : Acme Trading Ltd"}},
+          {{100, "Invoice No. 4711"}},
+          {{100, "Bill to"}},
+          {{100, "Nordwind Handel GmbH"}}},
+         "Nordwind Handel GmbH"},
+        {"in its own column beside the supplier's",
+         {{{100, "Supplier"}, {1300, "Customer"}},
+          {{100, "Name: Mustermann GmbH"}, {1300, "Ringhandel AG"}},
+          {{100, "Hauptstrasse 1"}, {1300, "Ringstrasse 9"}}},
+         "Ringhandel AG"},
+        {"after its label on one line with the address",
+         {{{100, "Dobavitelj d.o.o."}},
+          {{100, "Kupec: Demo d.o.o., Slovenska cesta 1, 1000 Ljubljana"}},
+          {{100, "RACUN st. 2025-0042"}}},
+         "Demo d.o.o."},
+        {"no buyer's heading: no buyer",
+         {{{100, "Nordlicht Ltd"}}, {{100, "Invoice No. 4711"}}, {{100, "Total 100.00"}}},
+         ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::BuyerName)), c.want) << c.name;
 }
 
 TEST(Fields, InvoiceNumbersAfterTheirPrefixes) {

@@ -8,8 +8,12 @@
 #include "service/invoices/invoice_export.h"
 #include "service/invoices/invoice_files.h"
 #include "service/invoices/invoice_records.h"
+#include "service/invoices/key_data.h"
 #include "service/invoices/lifecycle.h"
+#include "service/notifications/notification_service.h"
 #include "store/usage_store.h"
+
+#include <functional>
 
 namespace korvel::service {
 
@@ -36,11 +40,72 @@ json details_from_extraction(const json& received) {
             {"line_items", received.value("line_items", json::array())}};
 }
 
+// What a processed batch leaves to do once its write is committed.
+struct FollowUp {
+    std::vector<std::string> deliveries;
+    std::vector<std::function<void()>> alerts; // mails
+};
+
+// Where a document goes once its fields are read: rejected when its tenant refuses documents
+// without their key data; confirmed when its unit skips review or it is an e-SLOG invoice its
+// tenant confirms at once, unless it repeats an invoice confirmed before, which a person has to
+// look at; otherwise to review.
+void settle(Connection& c, ReceivedInvoice& part, const Flow& flow,
+            NotificationService& notifications, FollowUp& follow_up) {
+    const std::string id = part.aggregate_id;
+    if (flow.reject_incomplete) {
+        if (const auto missing = missing_key_data(part.received_details); !missing.empty()) {
+            const std::string reason = missing_key_data_reason(missing);
+            json names = json::array();
+            for (const auto& datum : missing) {
+                names.push_back(datum.name);
+            }
+            lifecycle::move(c, part, InvoiceStatus::rejected, "system",
+                            {{"reason", reason}, {"missing", names}});
+            follow_up.alerts.emplace_back(
+                [&notifications, id, reason] { notifications.document_rejected(id, reason); });
+            return;
+        }
+    }
+    const bool eslog_at_once =
+        flow.auto_confirm_eslog && is_eslog_input(part.recognition_type.value_or(""));
+    if (!flow.direct_export && !eslog_at_once) {
+        lifecycle::move(c, part, InvoiceStatus::waiting_review, "system");
+        return;
+    }
+    ReceivedInvoice confirmed = part;
+    confirmed.details = details_from_extraction(part.received_details);
+    remember_summary(confirmed);
+    if (confirmed_before(c, confirmed, flow)) {
+        const std::string supplier = *confirmed.supplier_vat_id;
+        const std::string number = *confirmed.invoice_number;
+        lifecycle::move(c, part, InvoiceStatus::waiting_review, "system",
+                        {{"reason", kAlreadyConfirmed},
+                         {"supplier_vat_id", supplier},
+                         {"invoice_number", number}});
+        follow_up.alerts.emplace_back([&notifications, id, supplier, number] {
+            notifications.duplicate_found(id, supplier, number);
+        });
+        return;
+    }
+    part = std::move(confirmed);
+    json noted = json::object();
+    if (!flow.direct_export) {
+        noted["reason"] = "An e-SLOG invoice is confirmed without review.";
+    }
+    lifecycle::move(c, part, InvoiceStatus::confirmed, "system", std::move(noted));
+    if (!flow.folder_export) {
+        follow_up.deliveries.push_back(id);
+    }
+}
+
 } // namespace
 
 InvoiceProcessing::InvoiceProcessing(Context& context, InvoiceFiles& files, Extraction& extraction,
-                                     InvoiceExport& exporting, int workers)
+                                     InvoiceExport& exporting, NotificationService& notifications,
+                                     int workers)
     : context_(context), files_(files), extraction_(extraction), export_(exporting),
+      notifications_(notifications),
       queue_(workers, [this](const std::string& id) { process(id); }) {
     const auto unfinished = context.db.read([](Connection& c) {
         return invoices::in_status(c,
@@ -129,7 +194,7 @@ void InvoiceProcessing::process(const std::string& id) {
         }
     }
 
-    std::vector<std::string> deliveries;
+    FollowUp follow_up;
     context_.db.write([&](Connection& c) {
         auto current = invoices::find(c, id);
         if (!current || current->status != InvoiceStatus::extraction_in_progress) {
@@ -174,20 +239,14 @@ void InvoiceProcessing::process(const std::string& id) {
             }
             lifecycle::move(c, part, InvoiceStatus::extraction_finished, "system",
                             std::move(noted));
-            if (flow.direct_export) {
-                part.details = details_from_extraction(part.received_details);
-                remember_summary(part);
-                lifecycle::move(c, part, InvoiceStatus::confirmed, "system");
-                if (!flow.folder_export) {
-                    deliveries.push_back(part.aggregate_id);
-                }
-            } else {
-                lifecycle::move(c, part, InvoiceStatus::waiting_review, "system");
-            }
+            settle(c, part, flow, notifications_, follow_up);
         }
     });
-    for (const auto& delivery : deliveries) {
+    for (const auto& delivery : follow_up.deliveries) {
         export_.deliver(delivery, "system");
+    }
+    for (const auto& alert : follow_up.alerts) {
+        alert();
     }
 }
 

@@ -11,15 +11,16 @@ namespace korvel::service {
 
 class InvoiceExport;
 class InvoiceFiles;
+class NotificationService;
 
 // Extraction of recorded documents on worker threads of their own: the viewable PDF, the fields,
-// a batch cut into its documents, then review or (for units that skip it) confirmation and
-// delivery.
+// a batch cut into its documents, then review, or what the unit and tenant ask instead:
+// confirmation and delivery without review, or rejection of a document lacking key data.
 class InvoiceProcessing {
 public:
     // Takes up again the work a crash or a stop left unfinished.
     InvoiceProcessing(Context& context, InvoiceFiles& files, Extraction& extraction,
-                      InvoiceExport& exporting, int workers);
+                      InvoiceExport& exporting, NotificationService& notifications, int workers);
 
     void queue(const std::string& id) { queue_.push(id); }
     // Blocks until every queued document is processed (tests, demo seeding).
@@ -32,6 +33,7 @@ private:
     InvoiceFiles& files_;
     Extraction& extraction_;
     InvoiceExport& export_;
+    NotificationService& notifications_;
     ProcessingQueue queue_; // last: its workers use the members above
 };
 

@@ -64,6 +64,10 @@ Flow flow_of(Connection& c, const BusinessUnit& unit) {
         exporting.is_object() && exporting.value("name", "") == "FolderExportConfigurationDto";
     flow.envelope = exporting.is_object() && exporting.value("export_eslog_envelope", false);
     flow.batch_splitting = processing.is_object() && processing.value("batch_splitting", false);
+    flow.check_unique_invoices =
+        processing.is_object() && processing.value("check_unique_invoices", false);
+    flow.reject_incomplete = tenant && tenant->reject_incomplete_documents;
+    flow.auto_confirm_eslog = tenant && tenant->auto_confirm_eslog_invoices;
     flow.document_type_name =
         processing.is_object() ? processing.value("document_type_name", "") : "";
     if (flow.document_type_name.empty()) {
@@ -85,6 +89,13 @@ void remember_summary(ReceivedInvoice& invoice) {
         optional(documents::confirmed_value(invoice.details, "supplier_vat_id"));
     invoice.invoice_number =
         optional(documents::confirmed_value(invoice.details, "invoice_number"));
+}
+
+bool confirmed_before(Connection& c, const ReceivedInvoice& invoice, const Flow& flow) {
+    return flow.check_unique_invoices && invoice.supplier_vat_id && invoice.invoice_number &&
+           store::received_invoice_store::number_taken(
+               c, invoice.tenant_id, *invoice.supplier_vat_id, *invoice.invoice_number,
+               invoice.aggregate_id);
 }
 
 } // namespace korvel::service

@@ -32,7 +32,12 @@ struct Flow {
     bool direct_export = false; // confirmed without review
     bool folder_export = false; // exported by a user's machine into a folder
     bool envelope = false;
-    bool batch_splitting = false; // files from the unit's mailbox
+    bool batch_splitting = false;       // files from the unit's mailbox
+    bool check_unique_invoices = false; // a confirmed supplier and number is not confirmed again
+    // The tenant's switches: documents lacking key data are rejected, e-SLOG documents confirmed
+    // without review.
+    bool reject_incomplete = false;
+    bool auto_confirm_eslog = false;
     std::string document_type_name;
 };
 Flow flow_of(store::Connection& c, const store::BusinessUnit& unit);
@@ -40,5 +45,12 @@ Flow flow_of(store::Connection& c, const std::string& unit_id);
 
 // Copies the supplier and number out of the confirmed details, for lists and the duplicate check.
 void remember_summary(store::ReceivedInvoice& invoice);
+// Why a duplicate is refused or held back for review.
+inline constexpr const char* kAlreadyConfirmed =
+    "An invoice with this number from this supplier was already confirmed.";
+// Whether the flow checks for duplicates and another invoice of the tenant with the supplier and
+// number `invoice` remembered was confirmed already.
+bool confirmed_before(store::Connection& c, const store::ReceivedInvoice& invoice,
+                      const Flow& flow);
 
 } // namespace korvel::service

@@ -8,6 +8,7 @@
 #include "service/invoices/invoice_processing.h"
 #include "service/invoices/invoice_records.h"
 #include "service/invoices/lifecycle.h"
+#include "service/notifications/notification_service.h"
 
 namespace korvel::service {
 
@@ -30,9 +31,10 @@ void require_lock_holder(const ReceivedInvoice& invoice, const Caller& caller) {
 
 InvoiceReview::InvoiceReview(Context& context, InvoiceFiles& files, Extraction& extraction,
                              InvoiceProcessing& processing, InvoiceExport& exporting,
-                             const DocumentSettings& settings)
+                             NotificationService& notifications, const DocumentSettings& settings)
     : context_(context), files_(files), extraction_(extraction), processing_(processing),
-      export_(exporting), review_lock_idle_seconds_(settings.review_lock_idle_seconds),
+      export_(exporting), notifications_(notifications),
+      review_lock_idle_seconds_(settings.review_lock_idle_seconds),
       export_lock_idle_seconds_(settings.export_lock_idle_seconds), sweeper_([this] { sweep(); }) {}
 
 InvoiceReview::~InvoiceReview() {
@@ -65,6 +67,8 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
     require_role(caller, Role::bu_user);
     const auto& merge = input.merge_attachments;
     const auto merged = merged_before_writing(caller, id, merge);
+    // Set instead of confirming: the supplier and number of an invoice confirmed before.
+    std::optional<std::pair<std::string, std::string>> duplicate;
     const bool deliver = context_.db.write([&](Connection& c) {
         auto invoice = visible_invoice(c, caller, id);
         require_lock_holder(invoice, caller);
@@ -75,13 +79,10 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
         invoice.details = input.details;
         invoice.is_proforma = input.is_proforma;
         remember_summary(invoice);
-        if (!input.ignore_duplicate_check && invoice.supplier_vat_id && invoice.invoice_number &&
-            invoices::number_taken(c, invoice.tenant_id, *invoice.supplier_vat_id,
-                                   *invoice.invoice_number, id)) {
-            throw ApiError(400, "INVOICE_NUMBER_EXISTS",
-                           "An invoice with this number from this supplier was already confirmed.",
-                           json{{"supplier_vat_id", *invoice.supplier_vat_id},
-                                {"invoice_number", *invoice.invoice_number}});
+        const Flow flow = flow_of(c, invoice.business_unit_id);
+        if (!input.ignore_duplicate_check && confirmed_before(c, invoice, flow)) {
+            duplicate.emplace(*invoice.supplier_vat_id, *invoice.invoice_number);
+            return false; // nothing written yet
         }
         std::vector<ReceivedInvoice> attachments;
         for (const auto& attachment_id : merge) {
@@ -121,8 +122,15 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
         invoice.processed_by = caller.user.email;
         lifecycle::move(c, invoice, InvoiceStatus::confirmed, caller.user.email,
                         {{"details", invoice.details}});
-        return !flow_of(c, invoice.business_unit_id).folder_export;
+        return !flow.folder_export;
     });
+    if (duplicate) {
+        // The tenant hears of it whether or not the reviewer then confirms anyway.
+        notifications_.duplicate_found(id, duplicate->first, duplicate->second);
+        throw ApiError(
+            400, "INVOICE_NUMBER_EXISTS", kAlreadyConfirmed,
+            json{{"supplier_vat_id", duplicate->first}, {"invoice_number", duplicate->second}});
+    }
     if (deliver) {
         export_.deliver(id, caller.user.email);
     }

@@ -18,14 +18,16 @@ class Extraction;
 class InvoiceExport;
 class InvoiceFiles;
 class InvoiceProcessing;
+class NotificationService;
 
-// The reviewer's steps: the review lock, confirm (merging attachments), reject, send back,
-// extract again; and locks whose holder went silent going back.
+// The reviewer's steps: the review lock, confirm (merging attachments; a duplicate refused where
+// the unit checks for them), reject, send back, extract again; and locks whose holder went silent
+// going back.
 class InvoiceReview {
 public:
     InvoiceReview(Context& context, InvoiceFiles& files, Extraction& extraction,
                   InvoiceProcessing& processing, InvoiceExport& exporting,
-                  const DocumentSettings& settings);
+                  NotificationService& notifications, const DocumentSettings& settings);
     ~InvoiceReview();
     InvoiceReview(const InvoiceReview&) = delete;
 
@@ -55,6 +57,7 @@ private:
     Extraction& extraction_;
     InvoiceProcessing& processing_;
     InvoiceExport& export_;
+    NotificationService& notifications_;
     std::int64_t review_lock_idle_seconds_;
     std::int64_t export_lock_idle_seconds_;
     std::mutex sweeper_mutex_;

@@ -18,7 +18,7 @@ namespace {
 
 using S = InvoiceStatus;
 
-constexpr std::array<std::pair<S, S>, 32> kMoves{{
+constexpr std::array<std::pair<S, S>, 33> kMoves{{
     // Processing. A document cut from a batch is created and finished in one step.
     {S::created, S::extraction_in_progress},
     {S::created, S::extraction_finished},
@@ -26,6 +26,7 @@ constexpr std::array<std::pair<S, S>, 32> kMoves{{
     {S::extraction_in_progress, S::extraction_failed},
     {S::extraction_finished, S::waiting_review},
     {S::extraction_finished, S::confirmed}, // units that confirm without review
+    {S::extraction_finished, S::rejected},  // tenants that refuse documents lacking key data
     // Review, and extracting again.
     {S::waiting_review, S::in_review},
     {S::waiting_review, S::extraction_in_progress},

@@ -11,13 +11,14 @@ namespace invoices = store::received_invoice_store;
 
 ReceivedInvoiceService::ReceivedInvoiceService(Context& context, const DocumentSettings& settings,
                                                documents::FileAddressSigner signer,
-                                               std::unique_ptr<Extraction> extraction)
+                                               std::unique_ptr<Extraction> extraction,
+                                               NotificationService& notifications)
     : context_(context), extraction_(std::move(extraction)),
       files_(settings.files, std::move(signer), context.settings.origin),
       export_(context, files_, settings.outbox),
-      processing_(context, files_, *extraction_, export_, settings.workers),
+      processing_(context, files_, *extraction_, export_, notifications, settings.workers),
       intake_(context, files_, *extraction_, processing_),
-      review_(context, files_, *extraction_, processing_, export_, settings) {}
+      review_(context, files_, *extraction_, processing_, export_, notifications, settings) {}
 
 std::vector<store::ReceivedInvoiceEvent>
 ReceivedInvoiceService::events(const Caller& caller, const std::string& id, int limit) {

@@ -17,13 +17,16 @@
 
 namespace korvel::service {
 
+class NotificationService;
+
 // The road of a received invoice: its stages (intake, processing, review, export), wired to each
 // other, behind one face for the controllers; and the lists that read across them.
 class ReceivedInvoiceService {
 public:
     ReceivedInvoiceService(Context& context, const DocumentSettings& settings,
                            documents::FileAddressSigner signer,
-                           std::unique_ptr<Extraction> extraction);
+                           std::unique_ptr<Extraction> extraction,
+                           NotificationService& notifications);
 
     // The document an earlier submission under `key` recorded; 422 when that submission was
     // another request. Asked before the request is read, so a repeat is answered as it was.
