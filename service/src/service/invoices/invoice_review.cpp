@@ -74,7 +74,7 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
         }
         invoice.details = input.details;
         invoice.is_proforma = input.is_proforma;
-        remember_summary(invoice);
+        record_confirmed(invoice);
         if (!input.ignore_duplicate_check && invoice.supplier_vat_id && invoice.invoice_number &&
             invoices::number_taken(c, invoice.tenant_id, *invoice.supplier_vat_id,
                                    *invoice.invoice_number, id)) {
