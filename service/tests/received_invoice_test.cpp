@@ -132,6 +132,18 @@ protected:
         settle();
         return answer.body.value("aggregate_id", "");
     }
+    // A document of the e-SLOG unit, confirmed by its reviewer with this number and supplier.
+    static std::string confirmed(const std::string& text, const std::string& number,
+                                 const std::string& supplier_vat) {
+        const std::string id = waiting(text);
+        server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]);
+        EXPECT_EQ(server
+                      ->api("POST", "received-invoices/" + id + "/confirm", tokens["bu.user"],
+                            confirm_body(id, number, supplier_vat))
+                      .status,
+                  204);
+        return id;
+    }
     static json record(const std::string& id, const std::string& user = "tenant.admin") {
         return server->api("GET", "received-invoices/" + id, tokens[user]).body;
     }
@@ -700,13 +712,7 @@ TEST_F(ReceivedInvoiceTest, ExportDataHandsOutSignedFilesUnderOneExportLock) {
 }
 
 TEST_F(ReceivedInvoiceTest, AnExportLockBuildsItsFilesOnceAndItsAddressesServeThoseBytes) {
-    const std::string id = waiting("Built once");
-    server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]);
-    ASSERT_EQ(server
-                  ->api("POST", "received-invoices/" + id + "/confirm", tokens["bu.user"],
-                        confirm_body(id, "B-1", "SI12121212"))
-                  .status,
-              204);
+    const std::string id = confirmed("Built once", "B-1", "SI12121212");
     const std::string unit_path = "business-units/" + units["eslog"];
     const std::string unit_name =
         server->api("GET", unit_path, tokens["tenant.admin"]).body["name"];
@@ -754,13 +760,7 @@ TEST_F(ReceivedInvoiceTest, AnExportLockBuildsItsFilesOnceAndItsAddressesServeTh
 }
 
 TEST_F(ReceivedInvoiceTest, AnInvoiceConfirmedBeforeItsRecordWasKeptIsExportedFromItsDetails) {
-    const std::string id = waiting("Confirmed long ago");
-    server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]);
-    ASSERT_EQ(server
-                  ->api("POST", "received-invoices/" + id + "/confirm", tokens["bu.user"],
-                        confirm_body(id, "L-1", "SI13131313"))
-                  .status,
-              204);
+    const std::string id = confirmed("Confirmed long ago", "L-1", "SI13131313");
     // As a data folder from before the record was kept has it.
     server->app().services().context.db.write([&](korvel::store::Connection& c) {
         c.execute("UPDATE received_invoices SET confirmed_invoice = NULL WHERE aggregate_id = ?",

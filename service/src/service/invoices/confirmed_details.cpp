@@ -131,27 +131,26 @@ public:
     explicit Reader(ConfirmedInvoice& invoice) : invoice_(invoice) {}
 
     std::optional<Cents> amount(const std::string& text, const std::string& what) {
-        if (text.empty()) {
-            return std::nullopt;
-        }
-        const auto value = cents_of(text);
-        if (!value) {
-            invoice_.unreadable.push_back("The " + what + " \"" + text + "\" is not an amount.");
-        }
-        return value;
+        return value(cents_of, text, what, "an amount");
     }
     std::optional<Date> date(const std::string& text, const std::string& what) {
+        return value(date_of, text, what, "a date");
+    }
+
+private:
+    template <class Read>
+    auto value(Read read, const std::string& text, const std::string& what, const char* kind)
+        -> decltype(read(text)) {
         if (text.empty()) {
             return std::nullopt;
         }
-        const auto value = date_of(text);
+        auto value = read(text);
         if (!value) {
-            invoice_.unreadable.push_back("The " + what + " \"" + text + "\" is not a date.");
+            invoice_.unreadable.push_back("The " + what + " \"" + text + "\" is not " + kind + ".");
         }
         return value;
     }
 
-private:
     ConfirmedInvoice& invoice_;
 };
 
