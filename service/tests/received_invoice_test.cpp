@@ -132,6 +132,18 @@ protected:
         settle();
         return answer.body.value("aggregate_id", "");
     }
+    // A document of the e-SLOG unit, confirmed by its reviewer with this number and supplier.
+    static std::string confirmed(const std::string& text, const std::string& number,
+                                 const std::string& supplier_vat) {
+        const std::string id = waiting(text);
+        server->api("GET", "received-invoices/" + id + "?put_in_review=true", tokens["bu.user"]);
+        EXPECT_EQ(server
+                      ->api("POST", "received-invoices/" + id + "/confirm", tokens["bu.user"],
+                            confirm_body(id, number, supplier_vat))
+                      .status,
+                  204);
+        return id;
+    }
     static json record(const std::string& id, const std::string& user = "tenant.admin") {
         return server->api("GET", "received-invoices/" + id, tokens[user]).body;
     }
@@ -707,6 +719,71 @@ TEST_F(ReceivedInvoiceTest, ExportDataHandsOutSignedFilesUnderOneExportLock) {
                   .status,
               409);
     EXPECT_EQ(event_names(id).back(), "ReceivedInvoiceExported");
+}
+
+TEST_F(ReceivedInvoiceTest, AnExportLockBuildsItsFilesOnceAndItsAddressesServeThoseBytes) {
+    const std::string id = confirmed("Built once", "B-1", "SI12121212");
+    const std::string unit_path = "business-units/" + units["eslog"];
+    const std::string unit_name =
+        server->api("GET", unit_path, tokens["tenant.admin"]).body["name"];
+    auto rename_unit = [&](const std::string& name) {
+        ASSERT_EQ(
+            server->api("PATCH", unit_path, tokens["tenant.admin"], json{{"name", name}}).status,
+            200);
+    };
+    auto export_data = [&](bool lock) {
+        const auto answer = server->api(
+            "GET",
+            "received-invoices/" + id + "/export-data?put_in_export=" + (lock ? "true" : "false"),
+            tokens["bu.user"]);
+        EXPECT_EQ(answer.status, 200) << answer.text;
+        return answer.body;
+    };
+
+    const json locked = export_data(true);
+    const std::string xml = fetch(locked["xml_url"]).text;
+    const std::string envelope = fetch(locked["envelope_url"]).text;
+    ASSERT_NE(xml.find("<D_1004>B-1</D_1004>"), std::string::npos) << xml;
+    ASSERT_NE(envelope.find("<doc_id>B-1</doc_id>"), std::string::npos) << envelope;
+
+    // While the lock is held the buyer's name changes and the invoice moves on, which would
+    // change a file built again (the envelope says when it was made); the addresses of the lock
+    // and those handed out again serve the bytes built for it.
+    rename_unit("Renamed buyer d.o.o.");
+    const json again = export_data(false);
+    ASSERT_EQ(server
+                  ->api("PATCH", "received-invoices/" + id + "/status", tokens["bu.user"],
+                        json{{"status", "EXPORTED"}})
+                  .status,
+              204);
+    for (const json* data : {&locked, &again}) {
+        EXPECT_EQ(fetch((*data)["xml_url"]).text, xml);
+        EXPECT_EQ(fetch((*data)["envelope_url"]).text, envelope);
+    }
+    EXPECT_EQ(xml.find("Renamed buyer"), std::string::npos);
+
+    // The next export lock builds its own files, from what holds then.
+    const json relocked = export_data(true);
+    EXPECT_NE(fetch(relocked["xml_url"]).text.find("Renamed buyer d.o.o."), std::string::npos);
+    EXPECT_NE(fetch(relocked["envelope_url"]).text.find("Renamed buyer d.o.o."), std::string::npos);
+    rename_unit(unit_name);
+}
+
+TEST_F(ReceivedInvoiceTest, AnInvoiceConfirmedBeforeItsRecordWasKeptIsExportedFromItsDetails) {
+    const std::string id = confirmed("Confirmed long ago", "L-1", "SI13131313");
+    // As a data folder from before the record was kept has it.
+    server->app().services().context.db.write([&](korvel::store::Connection& c) {
+        c.execute("UPDATE received_invoices SET confirmed_invoice = NULL WHERE aggregate_id = ?",
+                  id);
+    });
+    const auto data =
+        server->api("GET", "received-invoices/" + id + "/export-data", tokens["bu.user"]);
+    ASSERT_EQ(data.status, 200) << data.text;
+    const std::string xml = fetch(data.body["xml_url"]).text;
+    for (const char* part : {"<D_1004>L-1</D_1004>", "<D_1154>SI13131313</D_1154>",
+                             "<D_2380>2024-03-01</D_2380>", "<D_5004>122.00</D_5004>"}) {
+        EXPECT_NE(xml.find(part), std::string::npos) << part << "\n" << xml;
+    }
 }
 
 TEST_F(ReceivedInvoiceTest, DataThatCannotMakeAnEslogEndsInExportErrorWithTheReason) {

@@ -1,5 +1,7 @@
+import { readFileSync } from 'node:fs';
+import { resolve } from 'node:path';
 import { describe, expect, it } from 'vitest';
-import { exportFileNames, numberedName, safeFileName } from './exportFileNames';
+import { cleanFileName, exportFileNames, numberedName, safeFileName } from './exportFileNames';
 
 describe('the names of an export', () => {
   it.each([
@@ -15,20 +17,21 @@ describe('the names of an export', () => {
   });
 });
 
+interface NameCase {
+  name: string;
+  clean: string;
+}
+// The table the service and the desktop host are tested against too.
+const shared = JSON.parse(readFileSync(resolve(__dirname, '../../../test-cases/file-names.json'), 'utf8')) as { cases: NameCase[] };
+
 describe('a file name the file system takes', () => {
-  it.each([
-    ['a<b>c|d*e?.xml', 'a_b_c_d_e_.xml'],
-    ['tab\there\u0001.pdf', 'tab_here_.pdf'],
-    ['..\\..\\Windows\\evil.pdf', '.._.._Windows_evil.pdf'],
-    ['sub/dir.pdf', 'sub_dir.pdf'],
-    ['ends with dot. ', 'ends with dot'],
-    ['nul', '_nul'],
-    ['lpt1.report.pdf', '_lpt1.report.pdf'],
-    ['CONSOLE.pdf', 'CONSOLE.pdf'],
-    ['...', 'invoice'],
-    ['Dobavitelj 2025-0042.pdf', 'Dobavitelj 2025-0042.pdf'],
-  ])('%j becomes %j', (name, safe) => {
-    expect(safeFileName(name)).toBe(safe);
+  it.each(shared.cases.map((c) => [c.name, c.clean]))('%j becomes %j', (name, clean) => {
+    expect(cleanFileName(name)).toBe(clean);
+  });
+
+  it('names a file of which nothing is left "invoice"', () => {
+    expect(safeFileName(' ... ')).toBe('invoice');
+    expect(safeFileName('Dobavitelj 2025-0042.pdf')).toBe('Dobavitelj 2025-0042.pdf');
   });
 });
 

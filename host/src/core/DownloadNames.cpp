@@ -10,26 +10,46 @@ namespace korvel {
 
 namespace {
 
-// Long enough for any name the client gives, short enough that "name (n).ext" in a deep
-// downloads folder stays within the path limits of older Windows programs.
-constexpr qsizetype kMaxNameLength = 160;
+// The rule the service and the client clean names by too; all three are tested against
+// test-cases/file-names.json. 160 bytes is long enough for any name the client gives, short
+// enough that "name (n).ext" in a deep downloads folder stays within the path limits of older
+// Windows programs, and within the 255 bytes of Linux file systems.
+constexpr qsizetype kMaxNameBytes = 160;
+constexpr qsizetype kMaxExtensionBytes = 16;
 constexpr int kMaxAttempts = 1000;
 
 bool isForbidden(QChar c) {
     return c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\<>:\"|?*").contains(c);
 }
 
-QString trimmed(QString name) {
-    const auto strip = [](QChar c) { return c == QLatin1Char('.') || c.isSpace(); };
-    qsizetype begin = 0;
-    qsizetype end = name.size();
-    while (begin < end && strip(name[begin])) {
-        ++begin;
+bool isDotOrBlank(QChar c) {
+    return c == QLatin1Char('.') || c == QLatin1Char(' ');
+}
+
+QString withoutEndingDotsAndBlanks(QString name) {
+    while (!name.isEmpty() && isDotOrBlank(name.back())) {
+        name.chop(1);
     }
-    while (end > begin && strip(name[end - 1])) {
-        --end;
+    return name;
+}
+
+qsizetype utf8Length(const QString& text) {
+    return text.toUtf8().size();
+}
+
+// At most `budget` bytes of UTF-8 of `text`, ending at a whole character.
+QString cutToBytes(const QString& text, qsizetype budget) {
+    QString cut;
+    qsizetype used = 0;
+    for (const char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        used += utf8Length(character);
+        if (used > budget) {
+            break;
+        }
+        cut += character;
     }
-    return name.mid(begin, end - begin);
+    return cut;
 }
 
 } // namespace
@@ -40,16 +60,24 @@ QString DownloadNames::clean(const QString& suggested) {
     for (const QChar c : suggested) {
         name += isForbidden(c) ? QLatin1Char('_') : c;
     }
-    name = trimmed(name);
-    if (name.size() > kMaxNameLength) {
-        const QString suffix = QFileInfo(name).suffix().left(16);
-        const QString base = name.left(kMaxNameLength - suffix.size() - 1);
-        name = trimmed(suffix.isEmpty() ? base : base + QLatin1Char('.') + suffix);
+    name = withoutEndingDotsAndBlanks(name);
+    qsizetype begin = 0;
+    while (begin < name.size() && isDotOrBlank(name[begin])) {
+        ++begin;
     }
-    if (name.isEmpty()) {
-        return QStringLiteral("download");
+    name = name.mid(begin);
+    if (PathRules::isDeviceName(name)) {
+        name.prepend(QLatin1Char('_'));
     }
-    return PathRules::isDeviceName(name) ? QLatin1Char('_') + name : name;
+    if (utf8Length(name) > kMaxNameBytes) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        const bool keepsExtension = dot > 0 && utf8Length(name.mid(dot + 1)) <= kMaxExtensionBytes;
+        const QString extension = keepsExtension ? name.mid(dot) : QString();
+        name = withoutEndingDotsAndBlanks(cutToBytes(keepsExtension ? name.left(dot) : name,
+                                                     kMaxNameBytes - utf8Length(extension)) +
+                                          extension);
+    }
+    return name.isEmpty() ? QStringLiteral("download") : name;
 }
 
 Expected<QString> DownloadNames::reserve(const QString& folder, const QString& cleanName) {

@@ -120,7 +120,7 @@ QString PathRules::extname(const QString& path) {
 
 bool PathRules::isDeviceName(const QString& fileName) {
     static const QRegularExpression reserved(
-        QStringLiteral(R"(^(CON|PRN|AUX|NUL|CONIN\$|CONOUT\$|COM[0-9¹²³]|LPT[0-9¹²³])(\..*)?$)"),
+        QStringLiteral(R"(^(CON|PRN|AUX|NUL|CONIN\$|CONOUT\$|COM[0-9¹²³]|LPT[0-9¹²³]) *(\..*)?$)"),
         QRegularExpression::CaseInsensitiveOption);
     return reserved.match(fileName.trimmed()).hasMatch();
 }

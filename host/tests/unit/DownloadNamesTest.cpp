@@ -2,36 +2,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace korvel {
 
-TEST(DownloadNames, CleansTheSuggestedNameIntoOneFileName) {
-    struct Case {
-        const char* suggested;
-        const char* clean;
-    };
-    const Case cases[] = {
-        {"Racun 2025-014.pdf", "Racun 2025-014.pdf"},
-        {"ra\xC4\x8Dun \xC5\xA1t. 12.xml", "ra\xC4\x8Dun \xC5\xA1t. 12.xml"},
-        {"../../etc/passwd", "_.._etc_passwd"},
-        {"..\\..\\Windows\\win.ini", "_.._Windows_win.ini"},
-        {"/absolute/path.zip", "_absolute_path.zip"},
-        {"a\tb\nc\x7f.pdf", "a_b_c_.pdf"},
-        {"invoice:stream.pdf", "invoice_stream.pdf"},
-        {"what?<>|\"*.pdf", "what______.pdf"},
-        {".hidden.pdf", "hidden.pdf"},
-        {"  racun.pdf. . ", "racun.pdf"},
-        {"CON.pdf", "_CON.pdf"},
-        {"lpt1", "_lpt1"},
-        {"", "download"},
-        {" ... ", "download"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DownloadNames::clean(QString::fromUtf8(c.suggested)), QString::fromUtf8(c.clean))
-            << c.suggested;
+// The table the service and the client are tested against too.
+TEST(DownloadNames, CleansTheSuggestedNameAsTheSharedTableSays) {
+    QFile file(QStringLiteral(KORVEL_FILE_NAME_CASES));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << KORVEL_FILE_NAME_CASES;
+    const QJsonArray cases = QJsonDocument::fromJson(file.readAll()).object()["cases"].toArray();
+    ASSERT_FALSE(cases.isEmpty());
+    for (const QJsonValue& c : cases) {
+        const QString clean = c["clean"].toString();
+        EXPECT_EQ(DownloadNames::clean(c["name"].toString()),
+                  clean.isEmpty() ? QStringLiteral("download") : clean)
+            << c["name"].toString().toStdString();
     }
 }
 

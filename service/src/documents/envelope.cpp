@@ -37,26 +37,26 @@ void attachment(xmlNodePtr parent, const std::string& name, const char* type) {
 
 } // namespace
 
-std::string write_envelope(const EslogInvoice& invoice, const EnvelopeFiles& files,
-                           const std::string& created_at) {
+std::string write_envelope(const ConfirmedInvoice& invoice, const Party& unit,
+                           const EnvelopeFiles& files, const std::string& created_at) {
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(xmlNewDoc(BAD_CAST "1.0"), &xmlFreeDoc);
     xmlNodePtr envelope = xmlNewNode(nullptr, BAD_CAST "envelope");
     xmlDocSetRootElement(doc.get(), envelope);
 
     party(envelope, "sender", invoice.supplier, invoice.iban);
-    party(envelope, "receiver", invoice.buyer, "");
+    party(envelope, "receiver", invoice.buyer(unit), "");
 
     xmlNodePtr data = add(envelope, "doc_data");
     add(data, "doc_type", "eSLOG20_INVOIC");
     add(data, "doc_id", invoice.number);
     add(data, "create_date", created_at);
-    add(data, "invoice_date", invoice.issue_date);
+    add(data, "invoice_date", invoice.issue_date ? date_text(*invoice.issue_date) : "");
     add(data, "file_name", files.invoice_xml);
 
     xmlNodePtr payment = add(envelope, "payment_data");
-    add(payment, "amount", format_hundredths(invoice.total.value_or(0)));
+    add(payment, "amount", cents_text(invoice.total.value_or(0)));
     add(payment, "currency", invoice.currency);
-    add_if(payment, "due_date", invoice.due_date);
+    add_if(payment, "due_date", invoice.due_date ? date_text(*invoice.due_date) : "");
     add_if(payment, "creditor_account", invoice.iban);
     add_if(payment, "reference", invoice.payment_reference);
     add_if(payment, "purpose_code", invoice.purpose_code);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/eslog_invoice.h"
+#include "documents/confirmed_invoice.h"
 
 #include <string>
 
@@ -11,9 +11,9 @@ struct EnvelopeFiles {
     std::string document_pdf; // name of the PDF beside the envelope
 };
 
-// The e-invoice envelope that travels with an e-SLOG invoice: sender, receiver, document data,
-// payment data and the list of attachments.
-std::string write_envelope(const EslogInvoice& invoice, const EnvelopeFiles& files,
-                           const std::string& created_at);
+// The e-invoice envelope that travels with the e-SLOG invoice of a confirmed invoice received by
+// `unit`: sender, receiver, document data, payment data and the list of attachments.
+std::string write_envelope(const ConfirmedInvoice& invoice, const Party& unit,
+                           const EnvelopeFiles& files, const std::string& created_at);
 
 } // namespace korvel::documents

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace korvel::extraction {
 
@@ -81,6 +82,41 @@ std::vector<NamedField> field_names(DocumentTypeGroup group) {
 
 bool has_vat_breakdown(DocumentTypeGroup group) {
     return group != DocumentTypeGroup::Generic;
+}
+
+std::optional<FieldKey> field_key_of(std::string_view name) {
+    for (int k = 0; k < kFieldKeyCount; ++k) {
+        if (name == field_info(static_cast<FieldKey>(k)).name)
+            return static_cast<FieldKey>(k);
+    }
+    for (auto group : {DocumentTypeGroup::Eslog, DocumentTypeGroup::V1, DocumentTypeGroup::Minimax})
+        for (const auto& named : field_names(group))
+            if (name == named.name)
+                return named.key;
+    // The supplier as the history lists its other names for it.
+    if (name == "publisher_name" || name == "partner")
+        return FieldKey::SupplierName;
+    return std::nullopt;
+}
+
+std::optional<LineKey> line_key_of(std::string_view name) {
+    for (auto key : {LineKey::Description, LineKey::Quantity, LineKey::UnitPrice, LineKey::Amount,
+                     LineKey::VatRate})
+        if (name == line_key_name(key))
+            return key;
+    // Names line items are given by the tables of other programs.
+    static const std::pair<std::string_view, LineKey> others[] = {
+        {"item_name", LineKey::Description},
+        {"name", LineKey::Description},
+        {"price", LineKey::UnitPrice},
+        {"net_amount", LineKey::Amount},
+        {"net", LineKey::Amount},
+        {"vat_percentage", LineKey::VatRate},
+    };
+    for (const auto& [other, key] : others)
+        if (name == other)
+            return key;
+    return std::nullopt;
 }
 
 } // namespace korvel::extraction

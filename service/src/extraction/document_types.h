@@ -2,6 +2,7 @@
 
 #include "result.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,11 @@ std::vector<NamedField> field_names(DocumentTypeGroup group);
 
 // Only these groups carry a VAT breakdown.
 bool has_vat_breakdown(DocumentTypeGroup group);
+
+// The canonical field a name of any layout stands for, the canonical names included: a confirmed
+// invoice may come back under the names of whichever layout reviewed it.
+std::optional<FieldKey> field_key_of(std::string_view name);
+// The same for the cells of a line item.
+std::optional<LineKey> line_key_of(std::string_view name);
 
 } // namespace korvel::extraction

@@ -120,9 +120,11 @@ std::optional<Amount> parse_decimal(std::string_view text) {
             in_frac = true;
         } else if (is_digit(c)) {
             digits = true;
-            if (!in_frac)
+            if (!in_frac) {
                 whole = whole * 10 + (c - '0');
-            else if (++frac_digits <= 4)
+                if (whole > 100000000000LL)
+                    return std::nullopt; // as parse_amount: no invoice says more
+            } else if (++frac_digits <= 4)
                 frac = frac * 10 + (c - '0');
         } else {
             return std::nullopt;

@@ -8,8 +8,8 @@ constexpr const char* kColumns =
     "original_media_type, file_key, adjusted_file_key, batch, source, document_type_name, "
     "recognition_type, received_details, text_blocks, details, is_proforma, processed_by, "
     "extraction_failed, supplier_name, supplier_vat_id, invoice_number, lock_holder, "
-    "lock_taken_at, "
-    "status_before_lock, created_at, updated_at";
+    "lock_taken_at, status_before_lock, created_at, updated_at, confirmed_invoice, "
+    "export_xml_key, export_envelope_key";
 
 std::optional<std::int64_t> optional_integer(const Statement& row, int column) {
     return row.is_null(column) ? std::nullopt : std::optional(row.integer(column));
@@ -56,6 +56,9 @@ ReceivedInvoice read_row(const Statement& row) {
     }
     r.created_at = row.text(26);
     r.updated_at = row.text(27);
+    r.confirmed_invoice = from_column(row.optional_text(28));
+    r.export_xml_key = row.optional_text(29);
+    r.export_envelope_key = row.optional_text(30);
     return r;
 }
 
@@ -67,7 +70,7 @@ std::string select(const std::string& rest) {
 // no list shows them.
 std::string select_summary(const std::string& rest) {
     std::string columns = kColumns;
-    for (const char* heavy : {"received_details", "text_blocks", "details"}) {
+    for (const char* heavy : {"received_details", "text_blocks", "details", "confirmed_invoice"}) {
         const auto at = columns.find(std::string(" ") + heavy + ",");
         columns.replace(at + 1, std::string(heavy).size(), "NULL");
     }
@@ -115,14 +118,16 @@ void update(Connection& c, ReceivedInvoice& r) {
         "document_type_name = ?, recognition_type = ?, received_details = ?, text_blocks = ?, "
         "details = ?, is_proforma = ?, processed_by = ?, extraction_failed = ?, supplier_name = ?, "
         "supplier_vat_id = ?, invoice_number = ?, lock_holder = ?, lock_taken_at = NULLIF(?, -1), "
-        "status_before_lock = ?, updated_at = ?, original_file_name = ?, business_unit_id = ? "
+        "status_before_lock = ?, updated_at = ?, original_file_name = ?, business_unit_id = ?, "
+        "confirmed_invoice = ?, export_xml_key = ?, export_envelope_key = ? "
         "WHERE aggregate_id = ?",
         status_text(r.status), r.version, r.file_key, r.adjusted_file_key, r.document_type_name,
         r.recognition_type, to_column(r.received_details), to_column(r.text_blocks),
         to_column(r.details), r.is_proforma, r.processed_by, r.extraction_failed, r.supplier_name,
         r.supplier_vat_id, r.invoice_number, r.lock_holder, r.lock_taken_at.value_or(-1),
         r.status_before_lock ? std::optional(status_text(*r.status_before_lock)) : std::nullopt,
-        r.updated_at, r.original_file_name, r.business_unit_id, r.aggregate_id);
+        r.updated_at, r.original_file_name, r.business_unit_id, to_column(r.confirmed_invoice),
+        r.export_xml_key, r.export_envelope_key, r.aggregate_id);
 }
 
 bool take_review_lock(Connection& c, const std::string& id, const std::string& holder,
@@ -140,9 +145,18 @@ bool take_export_lock(Connection& c, const std::string& id, const std::string& h
                       std::int64_t now, const std::string& updated_at,
                       const std::vector<InvoiceStatus>& from) {
     c.execute("UPDATE received_invoices SET status_before_lock = status, status = 'IN_EXPORT', "
-              "lock_holder = ?, lock_taken_at = ?, updated_at = ?, version = version + 1 "
+              "lock_holder = ?, lock_taken_at = ?, updated_at = ?, version = version + 1, "
+              "export_xml_key = NULL, export_envelope_key = NULL "
               "WHERE aggregate_id = ? AND status IN (SELECT value FROM json_each(?))",
               holder, now, updated_at, id, status_list(from));
+    return c.changes() == 1;
+}
+
+bool remember_export_files(Connection& c, const std::string& id, std::int64_t version,
+                           const std::string& xml_key, const std::string& envelope_key) {
+    c.execute("UPDATE received_invoices SET export_xml_key = ?, export_envelope_key = ? "
+              "WHERE aggregate_id = ? AND version = ?",
+              xml_key, envelope_key, id, version);
     return c.changes() == 1;
 }
 

@@ -32,6 +32,7 @@ struct ReceivedInvoice {
     json received_details;
     json text_blocks;
     json details;
+    json confirmed_invoice; // the details as read at confirmation; null before
     bool is_proforma = false;
     std::optional<std::string> processed_by;
     bool extraction_failed = false;
@@ -41,6 +42,9 @@ struct ReceivedInvoice {
     std::optional<std::string> lock_holder;
     std::optional<std::int64_t> lock_taken_at;
     std::optional<InvoiceStatus> status_before_lock;
+    // The e-SLOG and envelope files built for the current export lock.
+    std::optional<std::string> export_xml_key;
+    std::optional<std::string> export_envelope_key;
     std::string created_at;
     std::string updated_at;
 };
@@ -80,10 +84,14 @@ void update(Connection& c, ReceivedInvoice& invoice);
 // Takes (or renews, for its holder) the review lock.
 bool take_review_lock(Connection& c, const std::string& id, const std::string& holder,
                       std::int64_t now, const std::string& updated_at);
-// Takes the export lock from any status of `from`, remembering the status it left.
+// Takes the export lock from any status of `from`, remembering the status it left; the files
+// of an earlier lock are forgotten.
 bool take_export_lock(Connection& c, const std::string& id, const std::string& holder,
                       std::int64_t now, const std::string& updated_at,
                       const std::vector<InvoiceStatus>& from);
+// Remembers the export files built from the record at `version`; false when it has moved on.
+bool remember_export_files(Connection& c, const std::string& id, std::int64_t version,
+                           const std::string& xml_key, const std::string& envelope_key);
 // Ids of locks in `status` taken before `taken_before`.
 std::vector<std::string> idle_locks(Connection& c, InvoiceStatus status, std::int64_t taken_before);
 

@@ -2,9 +2,12 @@
 #include "documents/original_store.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
 
+using korvel::documents::clean_file_name;
 using korvel::documents::OriginalStore;
 using korvel::documents::safe_file_name;
 
@@ -66,22 +69,25 @@ TEST_F(OriginalStoreTest, RefusesKeysThatAreNotHashes) {
     }
 }
 
-TEST(FileName, KeepsTheNameButNothingThatCouldMisleadAPathOrAScreen) {
+TEST(FileName, CleansEachNameAsTheSharedTableSays) {
+    std::ifstream file(KORVEL_FILE_NAME_CASES);
+    const auto table = nlohmann::json::parse(file);
+    ASSERT_FALSE(table["cases"].empty());
+    for (const auto& c : table["cases"]) {
+        EXPECT_EQ(clean_file_name(c["name"].get<std::string>()), c["clean"].get<std::string>())
+            << c["name"];
+    }
+}
+
+TEST(FileName, AReceivedNameKeepsItsLastPartOnlyAndIsNeverEmpty) {
     const std::pair<std::string, std::string> cases[] = {
-        {"Račun 12.pdf", "Račun 12.pdf"},
         {"../../etc/passwd", "passwd"},
         {"C:\\Users\\ana\\scan.png", "scan.png"},
-        {"in\x01voice\r\n.pdf", "invoice.pdf"},
-        {"a<b>c:d\"e|f?g*h.pdf", "a_b_c_d_e_f_g_h.pdf"},
-        {"trailing dots... ", "trailing dots"},
-        {"  leading.pdf", "leading.pdf"},
+        {"bad\xC3utf8.pdf", "badutf8.pdf"},
+        {"in\x01voice.pdf", "in_voice.pdf"},
         {"..", "document"},
         {"", "document"},
         {"dir/", "document"},
-        {"bad\xC3utf8.pdf", "badutf8.pdf"},
-        {std::string(150, 'x') + std::string(100, 'y'),
-         std::string(150, 'x') + std::string(50, 'y')},
-        {std::string(199, 'x') + "č", std::string(199, 'x')},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(safe_file_name(name), expected) << name;

@@ -34,6 +34,23 @@ TEST(Naming, DocumentTypesChooseTheirGroupAsTheReviewDoes) {
         EXPECT_EQ(document_type_group(c.name), c.group) << c.name;
 }
 
+TEST(Naming, EveryLayoutsNameReadsBackAsTheFieldItNames) {
+    // A name two layouts gave to different fields could not be read back: this finds it.
+    for (auto group : {DocumentTypeGroup::Generic, DocumentTypeGroup::Eslog, DocumentTypeGroup::V1,
+                       DocumentTypeGroup::Minimax})
+        for (const auto& named : field_names(group))
+            EXPECT_EQ(field_key_of(named.name), named.key) << named.name;
+    for (int k = 0; k < kFieldKeyCount; ++k)
+        EXPECT_EQ(field_key_of(field_info(static_cast<FieldKey>(k)).name),
+                  static_cast<FieldKey>(k));
+    EXPECT_EQ(field_key_of("partner"), FieldKey::SupplierName);
+    EXPECT_EQ(field_key_of("received_at_date"),
+              std::nullopt); // the review's own, not the invoice's
+    EXPECT_EQ(line_key_of("item_name"), LineKey::Description);
+    EXPECT_EQ(line_key_of("vat_rate"), LineKey::VatRate);
+    EXPECT_EQ(line_key_of("colour"), std::nullopt);
+}
+
 TEST(Naming, EachTypeGetsItsLayoutKeysFromOneResult) {
     const auto s = corpus::make_sample(21, 0);
     auto r = extract(s.pdf, s.name);

@@ -60,6 +60,14 @@ TEST(ParseAmount, RoundsHalfAwayFromZeroToCents) {
     EXPECT_EQ(amount_text(round_cents(*parse_decimal("2.3449"))), "2.34");
 }
 
+TEST(ParseDecimal, ReadsPlainDecimalsAndRefusesWhatNoInvoiceSays) {
+    EXPECT_EQ(amount_text(*parse_decimal(" 1234.5 ")), "1234.50");
+    EXPECT_EQ(amount_text(*parse_decimal("-0.125")), "-0.1250");
+    // Twenty digits would not fit the ten-thousandths: refused rather than wrapped around.
+    for (const char* text : {"99999999999999999999", "100000000001", "1,5", "1.2.3", "", "-"})
+        EXPECT_FALSE(parse_decimal(text)) << text;
+}
+
 TEST(ParseDate, EveryWrittenFormAndOnlyRealDays) {
     const struct {
         const char* text;

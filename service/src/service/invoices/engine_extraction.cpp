@@ -2,27 +2,12 @@
 
 #include "documents/document_error.h"
 #include "pool.h"
-#include "result_json.h"
 
 #include <stdexcept>
 
 namespace korvel::service {
 
 namespace {
-
-ExtractedDocument document_of(const extraction::ExtractionResult& result,
-                              const std::string& document_type_name, int first_page,
-                              int page_count) {
-    const nlohmann::json record = extraction::record_json(result, document_type_name);
-    ExtractedDocument document;
-    document.first_page = first_page;
-    document.last_page = first_page + std::max(1, page_count) - 1;
-    document.recognition_type = record.value("recognition_type", "");
-    document.received_details = record.value("received_details", nlohmann::json::object());
-    document.text_blocks = record.value("text_blocks", nlohmann::json::array());
-    document.notes = record.value("notes", std::vector<std::string>{});
-    return document;
-}
 
 // The value of a worker's outcome, or its failure as the documents module's refusal.
 template <class T> T value_of(extraction::Outcome<T> outcome) {
@@ -64,26 +49,21 @@ EngineExtraction::EngineExtraction(const std::string& worker_binary, int workers
 
 EngineExtraction::~EngineExtraction() = default;
 
-std::vector<ExtractedDocument> EngineExtraction::extract(std::string_view document,
-                                                         std::string_view file_name, bool batch,
-                                                         const std::string& document_type_name) {
+std::vector<extraction::DocumentPart>
+EngineExtraction::extract(std::string_view document, std::string_view file_name, bool batch) {
     if (batch) {
         auto outcome = pool_->extract_batch(document, file_name);
         if (!outcome) {
             throw std::runtime_error(outcome.failure->reason);
         }
-        std::vector<ExtractedDocument> parts;
-        for (const auto& part : *outcome.value) {
-            parts.push_back(
-                document_of(part.result, document_type_name, part.first_page, part.page_count));
-        }
-        return parts;
+        return std::move(*outcome.value);
     }
     auto outcome = pool_->extract(document, file_name);
     if (!outcome) {
         throw std::runtime_error(outcome.failure->reason);
     }
-    return {document_of(*outcome.value, document_type_name, 0, outcome.value->page_count)};
+    const int pages = outcome.value->page_count;
+    return {extraction::DocumentPart{0, pages, std::move(*outcome.value)}};
 }
 
 documents::FileType EngineExtraction::inspect(std::string_view file) {

@@ -19,9 +19,8 @@ public:
                      const std::string& ocr_languages);
     ~EngineExtraction() override;
 
-    std::vector<ExtractedDocument> extract(std::string_view document, std::string_view file_name,
-                                           bool batch,
-                                           const std::string& document_type_name) override;
+    std::vector<extraction::DocumentPart> extract(std::string_view document,
+                                                  std::string_view file_name, bool batch) override;
     documents::FileType inspect(std::string_view file) override;
     std::string viewable_pdf(std::string_view image) override;
     std::string invoice_page(const nlohmann::json& received_details) override;

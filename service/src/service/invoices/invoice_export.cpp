@@ -7,6 +7,7 @@
 #include "documents/envelope.h"
 #include "documents/eslog_invoice.h"
 #include "documents/file_name.h"
+#include "service/invoices/confirmed_details.h"
 #include "service/invoices/invoice_files.h"
 #include "service/invoices/invoice_records.h"
 #include "store/tenant_store.h"
@@ -37,12 +38,28 @@ documents::Party buyer_of(Connection& c, const ReceivedInvoice& invoice) {
     return buyer;
 }
 
-documents::EslogInvoice eslog_of(Connection& c, const ReceivedInvoice& invoice) {
-    return documents::eslog_from_confirmed(invoice.details, invoice.is_proforma,
-                                           buyer_of(c, invoice));
-}
-
 } // namespace
+
+InvoiceExport::Files InvoiceExport::export_files(const ReceivedInvoice& invoice) {
+    if (invoice.export_xml_key && invoice.export_envelope_key) {
+        return {files_.originals.get(*invoice.export_xml_key),
+                files_.originals.get(*invoice.export_envelope_key)};
+    }
+    const auto unit = context_.db.read([&](Connection& c) { return buyer_of(c, invoice); });
+    const auto confirmed = confirmed_of(invoice);
+    const std::string base = InvoiceFiles::base_name(invoice.original_file_name);
+    Files built{documents::write_eslog(confirmed, unit),
+                documents::write_envelope(confirmed, unit, {base + ".xml", base + ".pdf"},
+                                          invoice.updated_at)};
+    const auto xml_key = files_.originals.put(built.xml);
+    const auto envelope_key = files_.originals.put(built.envelope);
+    // Only for the record they were built from: a new lock or confirmation builds its own.
+    context_.db.write([&](Connection& c) {
+        invoices::remember_export_files(c, invoice.aggregate_id, invoice.version, xml_key,
+                                        envelope_key);
+    });
+    return built;
+}
 
 void InvoiceExport::deliver(const std::string& id, const std::string& by) {
     auto taken = context_.db.write(
@@ -52,20 +69,14 @@ void InvoiceExport::deliver(const std::string& id, const std::string& by) {
     }
     std::string reason;
     try {
-        const auto [xml, envelope] = context_.db.read([&](Connection& c) {
-            const auto eslog = eslog_of(c, *taken);
-            const std::string base = InvoiceFiles::base_name(taken->original_file_name);
-            return std::pair(
-                documents::write_eslog(eslog),
-                documents::write_envelope(eslog, {base + ".xml", base + ".pdf"}, now_text()));
-        });
+        const auto files = export_files(*taken);
         const auto folder = outbox_ / taken->business_unit_id;
         std::filesystem::create_directories(folder);
         const std::string base =
             taken->aggregate_id + "_" + InvoiceFiles::base_name(taken->original_file_name);
-        std::ofstream(folder / (base + ".xml"), std::ios::binary) << xml;
+        std::ofstream(folder / (base + ".xml"), std::ios::binary) << files.xml;
         std::ofstream(folder / (base + ".pdf"), std::ios::binary) << files_.document_pdf(*taken);
-        std::ofstream(folder / (base + "_ENVELOPE.xml"), std::ios::binary) << envelope;
+        std::ofstream(folder / (base + "_ENVELOPE.xml"), std::ios::binary) << files.envelope;
     } catch (const std::exception& e) {
         reason = e.what();
     }
@@ -121,12 +132,8 @@ ExportData InvoiceExport::export_data(const Caller& caller, const std::string& i
         throw lifecycle::wrong_status(found);
     });
     std::string reason;
-    bool envelope = false;
     try {
-        context_.db.read([&](Connection& c) {
-            documents::write_eslog(eslog_of(c, invoice));
-            envelope = flow_of(c, invoice.business_unit_id).envelope;
-        });
+        export_files(invoice);
     } catch (const documents::DocumentError& error) {
         reason = error.what();
     }
@@ -144,7 +151,8 @@ ExportData InvoiceExport::export_data(const Caller& caller, const std::string& i
     }
     ExportData data{files_.address(invoice, "xml"), files_.address(invoice, "original"),
                     documents::safe_file_name(invoice.original_file_name), std::nullopt};
-    if (envelope) {
+    if (context_.db.read([&](Connection& c) { return flow_of(c, invoice.business_unit_id); })
+            .envelope) {
         data.envelope_address = files_.address(invoice, "envelope");
     }
     return data;
@@ -181,21 +189,15 @@ ServedFile InvoiceExport::file(const std::string& id, const std::string& kind,
         return {files_.document_pdf(*invoice), "application/pdf", base + ".pdf"};
     }
     if (kind == "xml" || kind == "envelope") {
-        return context_.db.read([&](Connection& c) {
-            try {
-                const auto eslog = eslog_of(c, *invoice);
-                if (kind == "xml") {
-                    return ServedFile{documents::write_eslog(eslog), "application/xml",
-                                      base + ".xml"};
-                }
-                documents::write_eslog(eslog);
-                return ServedFile{documents::write_envelope(eslog, {base + ".xml", base + ".pdf"},
-                                                            invoice->updated_at),
-                                  "application/xml", base + "_ENVELOPE.xml"};
-            } catch (const documents::DocumentError& error) {
-                throw ApiError(400, "EXPORT_FAILED", error.what());
+        try {
+            auto files = export_files(*invoice);
+            if (kind == "xml") {
+                return {std::move(files.xml), "application/xml", base + ".xml"};
             }
-        });
+            return {std::move(files.envelope), "application/xml", base + "_ENVELOPE.xml"};
+        } catch (const documents::DocumentError& error) {
+            throw ApiError(400, "EXPORT_FAILED", error.what());
+        }
     }
     throw not_found("File");
 }

@@ -29,6 +29,15 @@ public:
                     const std::string& signature);
 
 private:
+    struct Files {
+        std::string xml;
+        std::string envelope;
+    };
+    // The e-SLOG and envelope of the invoice as its export lock had them built: built, checked
+    // and stored the first time they are asked for, handed out as stored after that. Throws
+    // DocumentError with the reason when the data make no valid e-SLOG.
+    Files export_files(const store::ReceivedInvoice& invoice);
+
     Context& context_;
     InvoiceFiles& files_;
     std::filesystem::path outbox_;

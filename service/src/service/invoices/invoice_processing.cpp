@@ -5,6 +5,7 @@
 #include "core/crypto.h"
 #include "core/log.h"
 #include "documents/file_type.h"
+#include "result_json.h"
 #include "service/invoices/invoice_export.h"
 #include "service/invoices/invoice_files.h"
 #include "service/invoices/invoice_records.h"
@@ -75,7 +76,7 @@ void settle(Connection& c, ReceivedInvoice& part, const Flow& flow,
     }
     ReceivedInvoice confirmed = part;
     confirmed.details = details_from_extraction(part.received_details);
-    remember_summary(confirmed);
+    record_confirmed(confirmed);
     if (confirmed_before(c, confirmed, flow)) {
         const std::string supplier = *confirmed.supplier_vat_id;
         const std::string number = *confirmed.invoice_number;
@@ -97,6 +98,28 @@ void settle(Connection& c, ReceivedInvoice& part, const Flow& flow,
     if (!flow.folder_export) {
         follow_up.deliveries.push_back(id);
     }
+}
+
+// One document of a submitted file with its result named for the unit's document type.
+struct NamedDocument {
+    int first_page = 0; // pages of the submitted file it covers, 0-based and inclusive
+    int last_page = 0;
+    std::string recognition_type;
+    json received_details;
+    json text_blocks;
+    std::vector<std::string> notes;
+};
+
+NamedDocument named(const extraction::DocumentPart& part, const std::string& document_type_name) {
+    json record = extraction::record_json(part.result, document_type_name);
+    NamedDocument document;
+    document.first_page = part.first_page;
+    document.last_page = part.first_page + std::max(1, part.page_count) - 1;
+    document.recognition_type = record.value("recognition_type", "");
+    document.received_details = std::move(record["received_details"]);
+    document.text_blocks = std::move(record["text_blocks"]);
+    document.notes = record.value("notes", std::vector<std::string>{});
+    return document;
 }
 
 } // namespace
@@ -131,7 +154,7 @@ void InvoiceProcessing::process(const std::string& id) {
     if (!invoice) {
         return;
     }
-    std::vector<ExtractedDocument> documents;
+    std::vector<NamedDocument> documents;
     std::string failure;
     std::string bytes;
     std::string converted; // the PDF made from an image
@@ -156,17 +179,17 @@ void InvoiceProcessing::process(const std::string& id) {
         const std::string type_name = context_.db.read([&](Connection& c) {
             return flow_of(c, invoice->business_unit_id).document_type_name;
         });
-        documents =
-            extraction_.extract(bytes, invoice->original_file_name, invoice->batch, type_name);
+        const auto parts = extraction_.extract(bytes, invoice->original_file_name, invoice->batch);
+        for (const auto& part : parts) {
+            documents.push_back(named(part, type_name));
+        }
         if (documents.empty()) {
             failure = "No document was found in the file.";
         } else if (*kind == documents::FileKind::XmlInvoice) {
             // The page is written from the generic field names, whatever the unit's type.
-            const auto generic = extraction_.extract(bytes, invoice->original_file_name, false, "");
-            if (!generic.empty()) {
-                invoice->file_key = files_.originals.put(
-                    extraction_.invoice_page(generic.front().received_details));
-            }
+            const json generic = extraction::record_json(parts.front().result, "");
+            invoice->file_key =
+                files_.originals.put(extraction_.invoice_page(generic["received_details"]));
         }
         part_keys.resize(documents.size());
         if (documents.size() > 1 && !pdf.empty()) {

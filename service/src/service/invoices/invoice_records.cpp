@@ -1,7 +1,7 @@
 #include "service/invoices/invoice_records.h"
 
 #include "core/errors.h"
-#include "documents/eslog_invoice.h"
+#include "service/invoices/confirmed_details.h"
 #include "store/business_unit_store.h"
 #include "store/tenant_store.h"
 
@@ -80,15 +80,24 @@ Flow flow_of(Connection& c, const std::string& unit_id) {
     return flow_of(c, unit_of(c, unit_id));
 }
 
-void remember_summary(ReceivedInvoice& invoice) {
+void record_confirmed(ReceivedInvoice& invoice) {
+    const auto confirmed = read_confirmed(invoice.details, invoice.is_proforma);
     auto optional = [](const std::string& text) {
         return text.empty() ? std::nullopt : std::optional(text);
     };
-    invoice.supplier_name = optional(documents::confirmed_value(invoice.details, "supplier_name"));
-    invoice.supplier_vat_id =
-        optional(documents::confirmed_value(invoice.details, "supplier_vat_id"));
-    invoice.invoice_number =
-        optional(documents::confirmed_value(invoice.details, "invoice_number"));
+    invoice.supplier_name = optional(confirmed.supplier.name);
+    invoice.supplier_vat_id = optional(confirmed.supplier.vat_id);
+    invoice.invoice_number = optional(confirmed.number);
+    invoice.confirmed_invoice = confirmed_json(confirmed);
+    invoice.export_xml_key.reset();
+    invoice.export_envelope_key.reset();
+}
+
+documents::ConfirmedInvoice confirmed_of(const ReceivedInvoice& invoice) {
+    if (invoice.confirmed_invoice.is_object()) {
+        return confirmed_from_json(invoice.confirmed_invoice);
+    }
+    return read_confirmed(invoice.details, invoice.is_proforma);
 }
 
 bool confirmed_before(Connection& c, const ReceivedInvoice& invoice, const Flow& flow) {

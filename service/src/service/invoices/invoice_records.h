@@ -2,6 +2,7 @@
 
 // Reading a received invoice and its unit's settings, as every stage does.
 
+#include "documents/confirmed_invoice.h"
 #include "service/identity/access.h"
 #include "store/business_unit_record.h"
 #include "store/database.h"
@@ -43,8 +44,6 @@ struct Flow {
 Flow flow_of(store::Connection& c, const store::BusinessUnit& unit);
 Flow flow_of(store::Connection& c, const std::string& unit_id);
 
-// Copies the supplier and number out of the confirmed details, for lists and the duplicate check.
-void remember_summary(store::ReceivedInvoice& invoice);
 // Why a duplicate is refused or held back for review.
 inline constexpr const char* kAlreadyConfirmed =
     "An invoice with this number from this supplier was already confirmed.";
@@ -52,5 +51,12 @@ inline constexpr const char* kAlreadyConfirmed =
 // number `invoice` remembered was confirmed already.
 bool confirmed_before(store::Connection& c, const store::ReceivedInvoice& invoice,
                       const Flow& flow);
+// Reads the confirmed details once into the record the export writes from, and copies the
+// supplier and number out of it for lists and the duplicate check. Export files built from
+// earlier details are forgotten.
+void record_confirmed(store::ReceivedInvoice& invoice);
+// The record of a confirmed invoice; one confirmed before records were kept is read from its
+// details.
+documents::ConfirmedInvoice confirmed_of(const store::ReceivedInvoice& invoice);
 
 } // namespace korvel::service

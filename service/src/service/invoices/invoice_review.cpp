@@ -78,7 +78,7 @@ void InvoiceReview::confirm(const Caller& caller, const std::string& id,
         }
         invoice.details = input.details;
         invoice.is_proforma = input.is_proforma;
-        remember_summary(invoice);
+        record_confirmed(invoice);
         const Flow flow = flow_of(c, invoice.business_unit_id);
         if (!input.ignore_duplicate_check && confirmed_before(c, invoice, flow)) {
             duplicate.emplace(*invoice.supplier_vat_id, *invoice.invoice_number);

@@ -1,6 +1,8 @@
+// Confirmed details of every review layout, read once into the record, written as e-SLOG.
 #include "documents/document_error.h"
 #include "documents/envelope.h"
 #include "documents/eslog_invoice.h"
+#include "service/invoices/confirmed_details.h"
 
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
@@ -13,9 +15,9 @@
 #include <memory>
 
 using korvel::documents::DocumentError;
-using korvel::documents::eslog_from_confirmed;
 using korvel::documents::Party;
 using korvel::documents::write_eslog;
+using korvel::service::read_confirmed;
 using nlohmann::json;
 
 namespace {
@@ -97,7 +99,7 @@ bool xmllint_accepts(const std::string& xml, std::string& output) {
 
 } // namespace
 
-TEST(EslogInvoice, ConfirmedDataOfEveryLayoutMakesAValidDocument) {
+TEST(ConfirmedInvoice, ConfirmedDataOfEveryLayoutMakesAValidDocument) {
     const struct {
         const char* layout;
         json details;
@@ -176,7 +178,8 @@ TEST(EslogInvoice, ConfirmedDataOfEveryLayoutMakesAValidDocument) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
-        const std::string xml = write_eslog(eslog_from_confirmed(c.details, c.proforma, kBuyer));
+        const auto confirmed = read_confirmed(c.details, c.proforma);
+        const std::string xml = write_eslog(confirmed, kBuyer);
         std::string lint;
         EXPECT_TRUE(xmllint_accepts(xml, lint)) << lint << xml;
 
@@ -199,10 +202,14 @@ TEST(EslogInvoice, ConfirmedDataOfEveryLayoutMakesAValidDocument) {
         }
         EXPECT_EQ(read.one("//e:S_CUX/e:C_C504/e:D_6345"), c.currency);
         EXPECT_EQ(read.all("//e:G_SG52/e:S_TAX/e:C_C243/e:D_5278"), c.vat_rates);
+        // What is stored of the record writes the same document.
+        const auto stored = korvel::service::confirmed_from_json(
+            json::parse(korvel::service::confirmed_json(confirmed).dump()));
+        EXPECT_EQ(write_eslog(stored, kBuyer), xml);
     }
 }
 
-TEST(EslogInvoice, CarriesPartiesPaymentAndLinesFaithfully) {
+TEST(ConfirmedInvoice, CarriesPartiesPaymentAndLinesFaithfully) {
     const json details = {
         {"fields",
          {field("supplier_name", "Kovač & <Partner> \"d.o.o.\""),
@@ -213,7 +220,7 @@ TEST(EslogInvoice, CarriesPartiesPaymentAndLinesFaithfully) {
         {"line_items",
          {{field("description", "Svinčniki"), field("quantity", "4"), field("unit_price", "25.00"),
            field("amount", "100.00"), field("vat_rate", "22")}}}};
-    const EslogReader read(write_eslog(eslog_from_confirmed(details, false, kBuyer)));
+    const EslogReader read(write_eslog(read_confirmed(details, false), kBuyer));
     EXPECT_EQ(read.one("//e:G_SG2[e:S_NAD/e:D_3035='SE']/e:S_NAD/e:C_C080/e:D_3036"),
               "Kovač & <Partner> \"d.o.o.\"");
     EXPECT_EQ(read.one("//e:G_SG2[e:S_NAD/e:D_3035='SE']/e:S_NAD/e:D_3207"), "SI");
@@ -226,7 +233,7 @@ TEST(EslogInvoice, CarriesPartiesPaymentAndLinesFaithfully) {
     EXPECT_EQ(read.amount("79"), "100.00");
 }
 
-TEST(EslogInvoice, DataThatCannotMakeAValidDocumentIsRefusedWithTheReason) {
+TEST(ConfirmedInvoice, DataThatCannotMakeAValidDocumentIsRefusedWithTheReason) {
     const json base = {field("supplier_name", "S"), field("invoice_number", "1"),
                        field("invoice_date", "2024-01-01"), field("total_amount", "10.00")};
     auto with = [&](const json& replacement) {
@@ -261,7 +268,7 @@ TEST(EslogInvoice, DataThatCannotMakeAValidDocumentIsRefusedWithTheReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            write_eslog(eslog_from_confirmed(c.details, false, kBuyer));
+            write_eslog(read_confirmed(c.details, false), kBuyer);
             ADD_FAILURE() << "written";
         } catch (const DocumentError& error) {
             EXPECT_EQ(error.kind, DocumentError::Kind::InvalidData);
@@ -270,24 +277,61 @@ TEST(EslogInvoice, DataThatCannotMakeAValidDocumentIsRefusedWithTheReason) {
     }
 }
 
-TEST(EslogInvoice, AmountsAndDatesAreReadInTheWaysClerksWriteThem) {
+TEST(ConfirmedInvoice, AmountsAndDatesAreReadInTheWaysClerksWriteThem) {
+    auto total_of = [](const std::string& text) {
+        return read_confirmed(json{{"fields", {field("total_amount", text)}}}, false).total;
+    };
     const std::pair<const char*, std::optional<long long>> amounts[] = {
-        {"1234.56", 123456},   {"1.234,56", 123456},      {"1,234.56", 123456},
-        {"12,5", 1250},        {"-114.36", -11436},       {"0.005", 1},
-        {"100", 10000},        {"1 000,00", 100000},      {"", std::nullopt},
-        {"abc", std::nullopt}, {"12.3.4x", std::nullopt}, {"-", std::nullopt},
+        {"1234.56", 123456}, {"1.234,56", 123456},  {"1,234.56", 123456},
+        {"12,5", 1250},      {"-114.36", -11436},   {"0.005", 1},
+        {"100", 10000},      {"1 000,00", 100000},  {"1234.567", 123457},
+        {"", std::nullopt},  {"abc", std::nullopt}, {"12.3.4x", std::nullopt},
+        {"-", std::nullopt}, {"€ 12,00", 1200},
     };
     for (const auto& [text, expected] : amounts) {
-        EXPECT_EQ(korvel::documents::parse_amount(text), expected) << text;
+        EXPECT_EQ(total_of(text), expected) << text;
     }
+    auto date_of = [](const std::string& text) -> std::optional<std::string> {
+        const auto date =
+            read_confirmed(json{{"fields", {field("invoice_date", text)}}}, false).issue_date;
+        return date ? std::optional(korvel::documents::date_text(*date)) : std::nullopt;
+    };
     const std::pair<const char*, std::optional<std::string>> dates[] = {
-        {"2024-02-29", "2024-02-29"}, {"29.02.2024", "2024-02-29"},
-        {"2023-02-29", std::nullopt}, {"2024-13-01", std::nullopt},
-        {"1.2.2024", std::nullopt},   {"2024-01-01T00:00", std::nullopt},
+        {"2024-02-29", "2024-02-29"}, {"29.02.2024", "2024-02-29"}, {"1.2.2024", "2024-02-01"},
+        {"2023-02-29", std::nullopt}, {"2024-13-01", std::nullopt}, {"soon", std::nullopt},
     };
     for (const auto& [text, expected] : dates) {
-        EXPECT_EQ(korvel::documents::parse_date(text), expected) << text;
+        EXPECT_EQ(date_of(text), expected) << text;
     }
+}
+
+TEST(ConfirmedInvoice, ValuesThatAreNotOfTheirKindAreKeptAsReasonsInReadingOrder) {
+    const json details = {{"fields",
+                           {field("total_amount", "ten euros"), field("invoice_date", "tomorrow"),
+                            field("invoice_number", "7"), field("supplier_name", "S")}},
+                          {"vat_rates", {{{"percentage", "22"}, {"net", "much"}, {"vat", 22}}}}};
+    const auto confirmed = read_confirmed(details, false);
+    EXPECT_EQ(confirmed.unreadable,
+              (std::vector<std::string>{"The invoice date \"tomorrow\" is not a date.",
+                                        "The total amount \"ten euros\" is not an amount.",
+                                        "The VAT base \"much\" is not an amount."}));
+    try {
+        write_eslog(confirmed, kBuyer);
+        ADD_FAILURE() << "written";
+    } catch (const DocumentError& error) {
+        EXPECT_STREQ(error.what(), "The invoice date \"tomorrow\" is not a date.");
+    }
+}
+
+TEST(ConfirmedInvoice, TheCanonicalNameGoesBeforeAnotherLayoutsNameForTheSameField) {
+    const json details = {{"fields",
+                           {field("partner", "Partner d.o.o."), field("IBAN", "SI56 0000"),
+                            field("supplier_name", "Dobavitelj d.o.o."), field("iban", ""),
+                            field("inv_num", "R-1")}}};
+    const auto confirmed = read_confirmed(details, false);
+    EXPECT_EQ(confirmed.supplier.name, "Dobavitelj d.o.o.");
+    EXPECT_EQ(confirmed.iban, "SI56 0000"); // an empty value leaves the other name's
+    EXPECT_EQ(confirmed.number, "R-1");
 }
 
 TEST(Envelope, NamesSenderReceiverPaymentAndAttachments) {
@@ -297,9 +341,9 @@ TEST(Envelope, NamesSenderReceiverPaymentAndAttachments) {
           field("invoice_number", "2024-7"), field("invoice_date", "2024-03-01"),
           field("payment_due_date", "2024-03-31"), field("iban", "SI56191000000123438"),
           field("payment_reference", "SI00 7"), field("total_amount", "122.00")}}};
-    const auto invoice = eslog_from_confirmed(details, false, kBuyer);
-    const std::string xml = korvel::documents::write_envelope(invoice, {"scan 7.xml", "scan 7.pdf"},
-                                                              "2024-03-05T10:00:00Z");
+    const auto invoice = read_confirmed(details, false);
+    const std::string xml = korvel::documents::write_envelope(
+        invoice, kBuyer, {"scan 7.xml", "scan 7.pdf"}, "2024-03-05T10:00:00Z");
     std::unique_ptr<xmlDoc, decltype(&xmlFreeDoc)> doc(
         xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, nullptr, XML_PARSE_NONET),
         &xmlFreeDoc);
