@@ -30,6 +30,13 @@ bool isDeviceNamespace(const QString& path) {
     return prefix.match(path).hasMatch();
 }
 
+// \\server\share or //server/share: on Windows, opening it sends the user's credentials to
+// that server, so no path the page hands over may lead there.
+bool isNetworkPath(const QString& path) {
+    static const QRegularExpression prefix(QStringLiteral(R"(^[/\\]{2})"));
+    return prefix.match(path).hasMatch();
+}
+
 // A trailing dot or blank is dropped by Windows and a colon names a stream: either would make
 // the file that is written differ from the name that was checked.
 bool hasAmbiguousPiece(const QString& path) {
@@ -63,6 +70,12 @@ Expected<QString> PathRules::localPath(const QString& pathOrFileUrl) {
     if (path.isEmpty() || path.contains(QChar(0))) {
         return HostError{HostError::Kind::InvalidArgument, QStringLiteral("Path is empty.")};
     }
+    if (isDeviceNamespace(path)) {
+        return refused(QStringLiteral("Device paths are not allowed."));
+    }
+    if (isNetworkPath(path)) {
+        return refused(QStringLiteral("Network folders are not allowed."));
+    }
     if (hasTraversal(path)) {
         return refused(QStringLiteral("Path traversal is not allowed."));
     }
@@ -73,9 +86,6 @@ Expected<QString> PathRules::localPath(const QString& pathOrFileUrl) {
 }
 
 Expected<QString> PathRules::newFilePath(const QString& pathOrFileUrl) {
-    if (isDeviceNamespace(pathOrFileUrl)) {
-        return refused(QStringLiteral("Device paths are not allowed."));
-    }
     const auto path = localPath(pathOrFileUrl);
     if (!path.ok()) {
         return path;
