@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QUrl>
 
 namespace korvel {
@@ -31,10 +32,19 @@ bool isDeviceNamespace(const QString& path) {
 }
 
 // \\server\share or //server/share: on Windows, opening it sends the user's credentials to
-// that server, so no path the page hands over may lead there.
+// that server, so no path the page hands over may lead there unless the machine allows it.
 bool isNetworkPath(const QString& path) {
     static const QRegularExpression prefix(QStringLiteral(R"(^[/\\]{2})"));
     return prefix.match(path).hasMatch();
+}
+
+// A setting of the machine's system scope (HKLM on Windows, /etc/xdg on Linux), which only its
+// administrators can write; a page or a tenant's configuration cannot turn it on. Read at each
+// call: path operations are rare and a changed setting holds without a restart.
+bool networkFoldersAllowed() {
+    const QSettings machine(QSettings::NativeFormat, QSettings::SystemScope,
+                            QStringLiteral("Korvel"), QStringLiteral("Korvel"));
+    return machine.value(QStringLiteral("allowNetworkFolders"), false).toBool();
 }
 
 // A trailing dot or blank is dropped by Windows and a colon names a stream: either would make
@@ -73,7 +83,7 @@ Expected<QString> PathRules::localPath(const QString& pathOrFileUrl) {
     if (isDeviceNamespace(path)) {
         return refused(QStringLiteral("Device paths are not allowed."));
     }
-    if (isNetworkPath(path)) {
+    if (isNetworkPath(path) && !networkFoldersAllowed()) {
         return refused(QStringLiteral("Network folders are not allowed."));
     }
     if (hasTraversal(path)) {

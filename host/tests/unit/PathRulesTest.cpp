@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 namespace korvel {
 
 TEST(PathRules, AcceptsAbsolutePathsAndFileAddressesOnly) {
@@ -80,6 +83,26 @@ TEST(PathRules, NewFilesOnlyOfTheProductsKindsAndNeverOnDevices) {
             EXPECT_EQ(result.error().message, QString::fromUtf8(c.error)) << c.input;
         }
     }
+}
+
+TEST(PathRules, NetworkSharesOnlyWhereTheMachineAllowsThem) {
+    QTemporaryDir machine;
+    ASSERT_TRUE(machine.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, machine.path());
+    const QString share = QStringLiteral("//streznik/racunovodstvo/racun.xml");
+    EXPECT_FALSE(PathRules::newFilePath(share).ok());
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::SystemScope,
+                           QStringLiteral("Korvel"), QStringLiteral("Korvel"));
+        settings.setValue(QStringLiteral("allowNetworkFolders"), true);
+    }
+    EXPECT_TRUE(PathRules::newFilePath(share).ok());
+    EXPECT_TRUE(PathRules::localPath(QStringLiteral("//streznik/racunovodstvo")).ok());
+    // Devices stay refused whatever the machine allows.
+    EXPECT_FALSE(PathRules::localPath(QStringLiteral("\\\\.\\PhysicalDrive0")).ok());
+    QSettings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("Korvel"),
+              QStringLiteral("Korvel"))
+        .remove(QStringLiteral("allowNetworkFolders"));
 }
 
 TEST(PathRules, JoinsAndSplitsPaths) {
