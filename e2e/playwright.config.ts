@@ -38,7 +38,7 @@ export default defineConfig({
       // A fresh in-memory organisation for every run, with the endpoints tests read back from.
       // Its log is kept as well, for the tests that check what reaches it.
       command:
-        `../build/service/korvel-service --config ../config/local.json --port ${servicePort} --memory --test-endpoints --demo-file ../config/demo-organisation.json 2>&1 | tee ${serviceLogFile}`,
+        `../build/service/korvel-service --config ../config/local.json --port ${servicePort} --memory --test-endpoints --loopback-webhooks --demo-file ../config/demo-organisation.json 2>&1 | tee ${serviceLogFile}`,
       url: `${serviceOrigin}/__test__/requests`,
       reuseExistingServer: false,
       timeout: 30_000,

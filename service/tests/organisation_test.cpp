@@ -338,6 +338,45 @@ TEST_F(OrganisationTest, UnitAnswersAreTheLibrarysTextOfTheirValues) {
     }
 }
 
+TEST_F(OrganisationTest, ExportFoldersStayOffSharesAndDevices) {
+    struct Case {
+        const char* path;
+        int status;            // as the service ships
+        int status_on_network; // where the administrators allow network folders
+    };
+    const std::vector<Case> cases = {
+        {"C:\\Korvel\\Izvoz", 201, 201},
+        {"/home/ana/izvoz", 201, 201},
+        {"\\\\streznik\\racunovodstvo\\izvoz", 400, 201},
+        {"//streznik/racunovodstvo", 400, 201},
+        {"\\\\.\\PhysicalDrive0", 400, 400},
+        {"\\\\?\\C:\\Izvoz", 400, 400},
+        {"//./pipe/izvoz", 400, 400},
+        {"\\??\\C:\\Izvoz", 400, 400},
+        {"C:\\Izvoz\\NUL", 400, 400},
+        {"C:\\COM1\\Izvoz", 400, 400},
+    };
+    TestServer networked({}, {{"allowNetworkExportFolders", true}});
+    const std::string networked_token = networked.id_token("tenant.admin");
+    for (const auto& c : cases) {
+        const json unit = {
+            {"name", std::string("Mapa ") + c.path},
+            {"integration_type", "ESLOG"},
+            {"integration_configuration",
+             {{"export_configuration",
+               {{"name", "FolderExportConfigurationDto"}, {"folder_path", c.path}}}}}};
+        const auto shipped = server->api("POST", "business-units", tokens["tenant.admin"], unit);
+        EXPECT_EQ(shipped.status, c.status) << c.path << " " << shipped.text;
+        if (c.status == 400) {
+            EXPECT_EQ(shipped.body["details"]["field"],
+                      "integration_configuration.export_configuration.folder_path");
+        }
+        EXPECT_EQ(networked.api("POST", "business-units", networked_token, unit).status,
+                  c.status_on_network)
+            << c.path;
+    }
+}
+
 TEST_F(OrganisationTest, MinimaxStandIn) {
     EXPECT_EQ(server
                   ->api("POST", "tenant/validate-minimax-credentials", tokens["tenant.admin"],

@@ -683,6 +683,8 @@ TEST_F(ReceivedInvoiceTest, ExportDataHandsOutSignedFilesUnderOneExportLock) {
 
     const auto xml = fetch(data["xml_url"]);
     ASSERT_EQ(xml.status, 200);
+    // A browser never takes a served file for another type than it is sent as.
+    EXPECT_EQ(xml.headers.find("X-Content-Type-Options")->second, "nosniff");
     const auto path = std::filesystem::temp_directory_path() /
                       ("korvel-export-" + std::to_string(::getpid()) + ".xml");
     std::ofstream(path, std::ios::binary) << xml.text;
@@ -711,6 +713,12 @@ TEST_F(ReceivedInvoiceTest, ExportDataHandsOutSignedFilesUnderOneExportLock) {
     EXPECT_EQ(
         server->api("PATCH", status_path, tokens["bu.user"], json{{"status", "CONFIRMED"}}).status,
         400);
+    // Only the holder of the export knows that it finished.
+    const auto not_holder =
+        server->api("PATCH", status_path, tokens["bu.admin"], json{{"status", "EXPORTED"}});
+    EXPECT_EQ(not_holder.status, 409);
+    EXPECT_EQ(not_holder.body["code"], "EXPORT_LOCK_NOT_HELD");
+    EXPECT_EQ(record(id)["status"], "IN_EXPORT");
     ASSERT_EQ(
         server->api("PATCH", status_path, tokens["bu.user"], json{{"status", "EXPORTED"}}).status,
         204);

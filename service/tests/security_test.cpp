@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using korvel::testing::TestServer;
 using nlohmann::json;
@@ -272,6 +274,45 @@ TEST_F(SecurityTest, MailedSecretsGoToTheMailboxNotTheLog) {
         }
         EXPECT_TRUE(delivered) << "no message file holds the secret";
     }
+}
+
+// The keys a data folder keeps: owner-only from the moment they exist, and never written through
+// a link someone planted where a key would go.
+TEST(SecretFiles, AreCreatedOwnerOnlyAndNeverThroughALink) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("korvel-secret-files-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    auto options_for = [](const std::filesystem::path& data) {
+        std::vector<std::string> arguments = {"korvel-service", "--port",      "0",
+                                              "--data-dir",     data.string(), "--demo-file",
+                                              "/nonexistent"};
+        std::vector<char*> argv;
+        for (auto& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        return korvel::app::parse_options(static_cast<int>(argv.size()), argv.data(),
+                                          KORVEL_TEST_CONFIG);
+    };
+    // With no umask at all, only the mode given at creation keeps others out.
+    const mode_t umask_before = ::umask(0);
+    {
+        korvel::app::App app(options_for(folder / "data"));
+        app.bind();
+    }
+    std::filesystem::create_directories(folder / "planted");
+    std::filesystem::create_symlink(folder / "elsewhere", folder / "planted" / "secrets.key");
+    EXPECT_THROW(korvel::app::App{options_for(folder / "planted")}, std::runtime_error);
+    ::umask(umask_before);
+
+    for (const char* name : {"secrets.key", "token-signing-key.pem", "file-address.key"}) {
+        const auto path = folder / "data" / name;
+        ASSERT_TRUE(std::filesystem::exists(path)) << name;
+        EXPECT_EQ(std::filesystem::status(path).permissions(),
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere"));
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace

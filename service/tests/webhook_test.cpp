@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <unistd.h>
 
 using korvel::testing::Answer;
 using korvel::testing::TestServer;
@@ -122,7 +124,11 @@ std::string hmac_hex(const std::string& key, const std::string& data) {
 class WebhookTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        server = new TestServer();
+        // The names of the refused and accepted addresses below; none of them is ever called.
+        hosts = std::filesystem::temp_directory_path() /
+                ("korvel-webhook-test-hosts-" + std::to_string(::getpid()));
+        std::ofstream(hosts) << "203.0.113.20 erp.example their.example x.example\n";
+        server = new TestServer({"--loopback-webhooks", "--webhook-hosts", hosts.string()});
         receiver = new Receiver();
         for (const char* user : {"tenant.admin", "bu.user", "bu.admin", "second.admin"}) {
             tokens[user] = server->id_token(user);
@@ -138,6 +144,7 @@ protected:
     static void TearDownTestSuite() {
         delete receiver;
         delete server;
+        std::filesystem::remove(hosts);
     }
 
     static Answer create(const json& body, const std::string& user = "tenant.admin") {
@@ -179,11 +186,13 @@ protected:
         return false;
     }
 
+    static std::filesystem::path hosts;
     static TestServer* server;
     static Receiver* receiver;
     static std::map<std::string, std::string> tokens;
     static std::string eslog;
 };
+std::filesystem::path WebhookTest::hosts;
 TestServer* WebhookTest::server = nullptr;
 Receiver* WebhookTest::receiver = nullptr;
 std::map<std::string, std::string> WebhookTest::tokens;
@@ -274,21 +283,23 @@ TEST_F(WebhookTest, FailedCallsAreRetriedAutomaticallyAndOnRequest) {
     const int attempts = failed["number_of_invocations"];
     const std::string retry_path =
         "webhook-invocations/" + failed["aggregate_id"].get<std::string>() + "/retry";
-    // The answer comes once the attempt was made, and tells how it went.
-    const auto refused_again = server->api("POST", retry_path, tokens["tenant.admin"]);
-    EXPECT_EQ(refused_again.status, 502);
-    EXPECT_EQ(refused_again.body["code"], "WEBHOOK_ATTEMPT_FAILED");
-    EXPECT_EQ(refused_again.body["details"]["last_response_code"], 500);
-    EXPECT_GT(invocations(down)[0]["number_of_invocations"].get<int>(), attempts);
+    // The retry is queued and answered at once; the invocation then shows how it went.
+    EXPECT_EQ(server->api("POST", retry_path, tokens["tenant.admin"]).status, 202);
+    ASSERT_TRUE(eventually(down, [&](const json& list) {
+        return list.size() == 1 && list[0]["number_of_invocations"].get<int>() > attempts;
+    }));
     EXPECT_EQ(invocations(down)[0]["successful"], false);
-    // Once the receiver is mended, the retry goes through and says so.
+    EXPECT_EQ(invocations(down)[0]["last_response_code"], 500);
+    EXPECT_EQ(invocations(down)[0]["last_error"], "HTTP status");
+    // Once the receiver is mended, the retry goes through.
     ASSERT_EQ(server
                   ->api("PATCH", "webhooks/" + down, tokens["tenant.admin"],
                         json{{"url", receiver->url("/ok")}})
                   .status,
               200);
-    EXPECT_EQ(server->api("POST", retry_path, tokens["tenant.admin"]).status, 204);
-    EXPECT_EQ(invocations(down)[0]["successful"], true);
+    EXPECT_EQ(server->api("POST", retry_path, tokens["tenant.admin"]).status, 202);
+    ASSERT_TRUE(eventually(
+        down, [](const json& list) { return list.size() == 1 && list[0]["successful"] == true; }));
 
     ASSERT_TRUE(eventually(unreachable.body["aggregate_id"], [](const json& list) {
         return list.size() == 1 && list[0]["number_of_invocations"] >= 1;
@@ -296,7 +307,8 @@ TEST_F(WebhookTest, FailedCallsAreRetriedAutomaticallyAndOnRequest) {
     failed = invocations(unreachable.body["aggregate_id"])[0];
     EXPECT_EQ(failed["successful"], false);
     EXPECT_EQ(failed["last_response_code"], nullptr);
-    EXPECT_NE(failed["last_error"], nullptr);
+    // The kind of failure only, not that the connection was refused.
+    EXPECT_EQ(failed["last_error"], "no answer");
 
     // A path the receiver does not know answers 404: a failure like any other.
     ASSERT_TRUE(eventually(dead, [](const json& list) {
@@ -383,7 +395,16 @@ TEST_F(WebhookTest, BadWebhooksAreRefused) {
          403},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(create(c.body, c.user).status, c.status) << c.name;
+        const auto answer = create(c.body, c.user);
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        if (answer.status == 201) { // made only to see it accepted, never to be called
+            EXPECT_EQ(server
+                          ->api("DELETE",
+                                "webhooks/" + answer.body["aggregate_id"].get<std::string>(),
+                                tokens[c.user])
+                          .status,
+                      204);
+        }
     }
     const auto theirs =
         create({{"url", "https://their.example/"}, {"business_unit_ids", all}}, "second.admin");
@@ -395,6 +416,7 @@ TEST_F(WebhookTest, BadWebhooksAreRefused) {
             .status,
         404);
     EXPECT_EQ(server->api("DELETE", path, tokens["tenant.admin"]).status, 404);
+    EXPECT_EQ(server->api("DELETE", path, tokens["second.admin"]).status, 204);
 }
 
 } // namespace

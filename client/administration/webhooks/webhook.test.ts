@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { invocationStatus, payloadText, type Webhook } from './webhook';
+import { awaitAttempt, invocationStatus, payloadText, type Webhook, type WebhookInvocation } from './webhook';
 import { initialWebhookForm, webhookModel } from './webhookForm';
 
 const north = { value: 'n', title: 'Sever' };
@@ -18,6 +18,34 @@ describe('an invocation status', () => {
 
   it('shows the payload indented by two spaces', () => {
     expect(payloadText({ event: 'invoice.created', data: { id: 1 } })).toBe('{\n  "event": "invoice.created",\n  "data": {\n    "id": 1\n  }\n}');
+  });
+});
+
+describe('waiting for a queued retry', () => {
+  const failed: WebhookInvocation = {
+    aggregate_id: 'i1',
+    created_at: '2025-01-01T00:00:00Z',
+    last_invoked_at: '2025-01-01T00:00:01Z',
+    number_of_invocations: 1,
+    last_response_code: 500,
+    successful: false,
+    payload: {},
+  };
+  const immediately = { pause: () => Promise.resolve(), tries: 5 };
+  const looks = (...answers: (WebhookInvocation | undefined)[]) => {
+    let next = 0;
+    return () => Promise.resolve(answers[Math.min(next++, answers.length - 1)]);
+  };
+
+  it.each([
+    ['a delivered attempt', { ...failed, number_of_invocations: 2, successful: true, last_response_code: 200 }],
+    ['an attempt that failed again', { ...failed, number_of_invocations: 2, last_invoked_at: '2025-01-01T00:00:09Z' }],
+  ])('answers %s once the invocation shows it', async (_case, after) => {
+    expect(await awaitAttempt(failed, looks(failed, undefined, failed, after), immediately)).toEqual(after);
+  });
+
+  it('answers nothing when no attempt showed within the tries', async () => {
+    expect(await awaitAttempt(failed, looks(failed), immediately)).toBeUndefined();
   });
 });
 

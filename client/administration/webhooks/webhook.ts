@@ -39,5 +39,35 @@ export function invocationStatus(invocation: Pick<WebhookInvocation, 'successful
   return { key: 'modules.webhook.invocations.status_success', color: 'success' };
 }
 
+/** Whether `now` shows an attempt made after `before` was read. */
+export const attemptMade = (before: WebhookInvocation, now: WebhookInvocation) =>
+  now.number_of_invocations > before.number_of_invocations || now.last_invoked_at !== before.last_invoked_at;
+
+export interface AttemptWait {
+  intervalMs: number;
+  tries: number;
+  pause: (ms: number) => Promise<void>;
+}
+
+const attemptWait: AttemptWait = { intervalMs: 1000, tries: 30, pause: (ms) => new Promise((done) => setTimeout(done, ms)) };
+
+/**
+ * A retry is only queued by the service: this looks at the invocation again until it shows the
+ * new attempt, and answers it (or nothing when no attempt showed within the tries).
+ */
+export async function awaitAttempt(
+  before: WebhookInvocation,
+  look: () => Promise<WebhookInvocation | undefined>,
+  wait: Partial<AttemptWait> = {},
+): Promise<WebhookInvocation | undefined> {
+  const { intervalMs, tries, pause } = { ...attemptWait, ...wait };
+  for (let i = 0; i < tries; i++) {
+    await pause(intervalMs);
+    const now = await look();
+    if (now && attemptMade(before, now)) return now;
+  }
+  return undefined;
+}
+
 /** The payload as the dialog shows and copies it. */
 export const payloadText = (payload: unknown) => JSON.stringify(payload, null, 2);

@@ -99,8 +99,14 @@ test.describe('webhooks', () => {
       await expect(page.getByTestId('webhook-payload').locator('textarea')).toHaveValue(/"event": "invoice\./);
       await page.keyboard.press('Escape');
 
-      receiver.state.failing = false;
+      // Retried while the receiver still fails: the queued attempt's failure is what it is told.
       const failedRow = dialog.locator('tr').filter({ hasText: 'Neuspešno' }).first();
+      const callsBefore = receiver.received.length;
+      await failedRow.getByTestId('retry-invocation').click();
+      await expectSnackbar(page, 'Napaka pri ponovitvi klica webhooka');
+      expect(receiver.received.length).toBeGreaterThan(callsBefore);
+
+      receiver.state.failing = false;
       await failedRow.getByTestId('retry-invocation').click();
       await expectSnackbar(page, 'Klic webhooka je bil uspešno ponovljen');
       await expect(statuses.filter({ hasText: 'Ponovljeno' }).first()).toBeVisible();

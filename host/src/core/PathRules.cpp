@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QUrl>
 
 namespace korvel {
@@ -28,6 +29,22 @@ const QStringList kWritableExtensions{QStringLiteral("xml"), QStringLiteral("pdf
 bool isDeviceNamespace(const QString& path) {
     static const QRegularExpression prefix(QStringLiteral(R"(^[/\\]{2}[.?][/\\])"));
     return prefix.match(path).hasMatch();
+}
+
+// \\server\share or //server/share: on Windows, opening it sends the user's credentials to
+// that server, so no path the page hands over may lead there unless the machine allows it.
+bool isNetworkPath(const QString& path) {
+    static const QRegularExpression prefix(QStringLiteral(R"(^[/\\]{2})"));
+    return prefix.match(path).hasMatch();
+}
+
+// A setting of the machine's system scope (HKLM on Windows, /etc/xdg on Linux), which only its
+// administrators can write; a page or a tenant's configuration cannot turn it on. Read at each
+// call: path operations are rare and a changed setting holds without a restart.
+bool networkFoldersAllowed() {
+    const QSettings machine(QSettings::NativeFormat, QSettings::SystemScope,
+                            QStringLiteral("Korvel"), QStringLiteral("Korvel"));
+    return machine.value(QStringLiteral("allowNetworkFolders"), false).toBool();
 }
 
 // A trailing dot or blank is dropped by Windows and a colon names a stream: either would make
@@ -63,6 +80,12 @@ Expected<QString> PathRules::localPath(const QString& pathOrFileUrl) {
     if (path.isEmpty() || path.contains(QChar(0))) {
         return HostError{HostError::Kind::InvalidArgument, QStringLiteral("Path is empty.")};
     }
+    if (isDeviceNamespace(path)) {
+        return refused(QStringLiteral("Device paths are not allowed."));
+    }
+    if (isNetworkPath(path) && !networkFoldersAllowed()) {
+        return refused(QStringLiteral("Network folders are not allowed."));
+    }
     if (hasTraversal(path)) {
         return refused(QStringLiteral("Path traversal is not allowed."));
     }
@@ -73,9 +96,6 @@ Expected<QString> PathRules::localPath(const QString& pathOrFileUrl) {
 }
 
 Expected<QString> PathRules::newFilePath(const QString& pathOrFileUrl) {
-    if (isDeviceNamespace(pathOrFileUrl)) {
-        return refused(QStringLiteral("Device paths are not allowed."));
-    }
     const auto path = localPath(pathOrFileUrl);
     if (!path.ok()) {
         return path;

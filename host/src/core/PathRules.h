@@ -11,7 +11,9 @@ namespace korvel {
 class PathRules {
 public:
     /// A local path from a path string or a file address; "Must be a file URL." for any
-    /// other address, refused for relative paths and traversal.
+    /// other address, refused for relative paths, traversal, devices (\\.\, \\?\) and
+    /// network shares (\\server\share) unless the machine's administrators allow them
+    /// (`allowNetworkFolders` in the system-scope settings of Korvel/Korvel).
     static Expected<QString> localPath(const QString& pathOrFileUrl);
     /// A local path the page may create a file at: one of the extensions the product writes
     /// (xml, pdf, zip), no device (\\.\, \\?\, NUL, CON, COM1...) and no name Windows would

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSettings>
+#include <QTemporaryDir>
+
 namespace korvel {
 
 TEST(PathRules, AcceptsAbsolutePathsAndFileAddressesOnly) {
@@ -18,6 +21,11 @@ TEST(PathRules, AcceptsAbsolutePathsAndFileAddressesOnly) {
         {"https://korvel.example/a", nullptr, "Must be a file URL."},
         {"korvel://app/index.html", nullptr, "Must be a file URL."},
         {"smb://server/share", nullptr, "Must be a file URL."},
+        {"\\\\streznik\\racunovodstvo", nullptr, "Network folders are not allowed."},
+        {"//streznik/racunovodstvo/izvoz", nullptr, "Network folders are not allowed."},
+        {"file://streznik/racunovodstvo", nullptr, "Network folders are not allowed."},
+        {"\\\\.\\PhysicalDrive0", nullptr, "Device paths are not allowed."},
+        {"//?/C:/izvoz", nullptr, "Device paths are not allowed."},
         {"/home/ana/../../etc/passwd", nullptr, "Path traversal is not allowed."},
         {"file:///home/ana/../../etc", nullptr, "Path traversal is not allowed."},
         {"/home/ana\\..\\bob", nullptr, "Path traversal is not allowed."},
@@ -47,7 +55,7 @@ TEST(PathRules, NewFilesOnlyOfTheProductsKindsAndNeverOnDevices) {
         {"/home/ana/izvoz/Invoice 12.xml", nullptr},
         {"/home/ana/izvoz/Invoice 12.PDF", nullptr},
         {"file:///home/ana/izvoz/paket.zip", nullptr},
-        {"//streznik/racunovodstvo/izvoz/racun.xml", nullptr}, // a network share
+        {"//streznik/racunovodstvo/izvoz/racun.xml", "Network folders are not allowed."},
         {"/home/ana/izvoz/racun.exe", kind},
         {"/home/ana/izvoz/racun.xml.lnk", kind},
         {"/home/ana/.profile", kind},
@@ -56,6 +64,7 @@ TEST(PathRules, NewFilesOnlyOfTheProductsKindsAndNeverOnDevices) {
         {"\\\\?\\C:\\racun.xml", device},
         {"//./pipe/racun.xml", device},
         {"//?/UNC/streznik/racun.xml", device},
+        {"\\\\streznik\\izvoz\\racun.xml", "Network folders are not allowed."},
         {"/home/ana/izvoz/NUL.xml", device},
         {"/home/ana/izvoz/con", device},
         {"/home/ana/COM1/racun.xml", device},
@@ -74,6 +83,26 @@ TEST(PathRules, NewFilesOnlyOfTheProductsKindsAndNeverOnDevices) {
             EXPECT_EQ(result.error().message, QString::fromUtf8(c.error)) << c.input;
         }
     }
+}
+
+TEST(PathRules, NetworkSharesOnlyWhereTheMachineAllowsThem) {
+    QTemporaryDir machine;
+    ASSERT_TRUE(machine.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, machine.path());
+    const QString share = QStringLiteral("//streznik/racunovodstvo/racun.xml");
+    EXPECT_FALSE(PathRules::newFilePath(share).ok());
+    {
+        QSettings settings(QSettings::NativeFormat, QSettings::SystemScope,
+                           QStringLiteral("Korvel"), QStringLiteral("Korvel"));
+        settings.setValue(QStringLiteral("allowNetworkFolders"), true);
+    }
+    EXPECT_TRUE(PathRules::newFilePath(share).ok());
+    EXPECT_TRUE(PathRules::localPath(QStringLiteral("//streznik/racunovodstvo")).ok());
+    // Devices stay refused whatever the machine allows.
+    EXPECT_FALSE(PathRules::localPath(QStringLiteral("\\\\.\\PhysicalDrive0")).ok());
+    QSettings(QSettings::NativeFormat, QSettings::SystemScope, QStringLiteral("Korvel"),
+              QStringLiteral("Korvel"))
+        .remove(QStringLiteral("allowNetworkFolders"));
 }
 
 TEST(PathRules, JoinsAndSplitsPaths) {

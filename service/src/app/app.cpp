@@ -56,8 +56,11 @@ App::App(const Options& options) : options_(options) {
     settings_.billing.page_price_eur = prices.value("pagePriceEur", 0.0);
     settings_.billing.processing_cost_per_page_usd = prices.value("processingCostPerPageUsd", 0.0);
     settings_.releases_dir = options_.releases_dir;
+    settings_.network_export_folders = config.value("localService", nlohmann::json::object())
+                                           .value("allowNetworkExportFolders", false);
     settings_.test_endpoints = options_.test_endpoints;
-    settings_.loopback_webhooks = config.value("profile", "") == "local";
+    webhook_addresses_ = std::make_unique<service::WebhookAddresses>(
+        service::WebhookAddressRules{options_.loopback_webhooks, options_.webhook_hosts_file});
 
     std::optional<std::filesystem::path> key_dir;
     if (!options_.memory) {
@@ -135,10 +138,10 @@ int App::bind() {
     if (local.contains("webhookRetrySeconds")) {
         deliveries.retry_delays_s = local["webhookRetrySeconds"].get<std::vector<int>>();
     }
-    services_->webhook_delivery =
-        std::make_unique<service::WebhookDelivery>(*context_, webhook_client_, deliveries);
-    services_->webhooks =
-        std::make_unique<service::WebhookService>(*context_, *services_->webhook_delivery);
+    services_->webhook_delivery = std::make_unique<service::WebhookDelivery>(
+        *context_, *webhook_addresses_, webhook_client_, deliveries);
+    services_->webhooks = std::make_unique<service::WebhookService>(
+        *context_, *services_->webhook_delivery, *webhook_addresses_);
     services_->billing = std::make_unique<service::BillingService>(*context_);
     if (std::filesystem::exists(options_.demo_file)) {
         load_oppis_users(standins_->oppis, options_.demo_file);
@@ -169,6 +172,8 @@ int App::bind() {
         return new httplib::ThreadPool(static_cast<std::size_t>(threads));
     };
     server_.set_payload_max_length(controller::max_body_bytes);
+    // Every answer, served files above all: a browser never reads a file as another type.
+    server_.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
     server_.set_exception_handler(
         [](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
             controller::write_error(res, failure);

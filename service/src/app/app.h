@@ -41,6 +41,7 @@ private:
     std::filesystem::path files_dir_;
     bool temporary_files_ = false;
     std::unique_ptr<standins::StandIns> standins_;
+    std::unique_ptr<service::WebhookAddresses> webhook_addresses_;
     controller::WebhookClient webhook_client_;
     std::unique_ptr<service::Services> services_;
     controller::RequestRecorder recorder_;

@@ -10,7 +10,8 @@ std::string usage() {
            "DIR]\n"
            "                      [--demo-file FILE] [--releases-dir DIR] [--memory] "
            "[--test-endpoints]\n"
-           "                      [--mailbox DIR] [--inbox DIR] [--threads N] [--help]\n";
+           "                      [--mailbox DIR] [--inbox DIR] [--threads N]\n"
+           "                      [--loopback-webhooks] [--webhook-hosts FILE] [--help]\n";
 }
 
 Options parse_options(int argc, char** argv, const std::string& default_config) {
@@ -57,6 +58,10 @@ Options parse_options(int argc, char** argv, const std::string& default_config) 
             options.memory = true;
         } else if (arg == "--test-endpoints") {
             options.test_endpoints = true;
+        } else if (arg == "--loopback-webhooks") {
+            options.loopback_webhooks = true;
+        } else if (arg == "--webhook-hosts") {
+            options.webhook_hosts_file = value();
         } else if (arg == "--threads") {
             threads = number();
         } else {

@@ -21,6 +21,10 @@ struct Options {
     std::optional<std::filesystem::path> inbox_dir;
     bool memory = false;
     bool test_endpoints = false;
+    // Webhooks may call http:// on an address written as loopback (tests only; off by default).
+    bool loopback_webhooks = false;
+    // Webhook host names are resolved from this hosts file alone (tests).
+    std::optional<std::filesystem::path> webhook_hosts_file;
     int threads = 32;
     bool help = false;
 };

@@ -7,20 +7,24 @@
 
 namespace korvel::controller {
 
-// Webhook calls over real HTTP(S): certificates checked, no redirects followed, bounded in time
-// and in how much of the receiver's answer is read.
+// Webhook calls over real HTTP(S) through libcurl: certificates checked, no redirects or proxies,
+// connected only to the address the target was checked for, one deadline for the whole call and
+// caps on the answer's headers and body (the HTTP library of the server side bounds neither).
 class WebhookClient : public service::WebhookTransport {
 public:
     struct Limits {
-        std::chrono::seconds connect{5};
-        std::chrono::seconds transfer{10};
+        std::chrono::milliseconds connect{5000};
+        // Connect, send and the whole answer.
+        std::chrono::milliseconds deadline{10000};
+        std::size_t header_bytes = 16 * 1024;
+        std::size_t header_lines = 100;
         std::size_t answer_bytes = 64 * 1024;
     };
 
-    WebhookClient() = default;
-    explicit WebhookClient(Limits limits) : limits_(limits) {}
+    WebhookClient();
+    explicit WebhookClient(Limits limits);
 
-    service::WebhookAnswer post(const std::string& url,
+    service::WebhookAnswer post(const service::WebhookTarget& target,
                                 const std::vector<std::pair<std::string, std::string>>& headers,
                                 const std::string& body) override;
 

@@ -97,8 +97,9 @@ void add_webhook_routes(httplib::Server& server, service::Services& s) {
         });
     server.Post(std::string("/api/webhook-invocations/") + id_segment + "/retry/?",
                 [&s](const httplib::Request& req, httplib::Response& res) {
+                    // Queued: the invocation shows the attempt's outcome once it was made.
                     s.webhooks->retry(caller_of(req, s.access), record_id(req));
-                    res.status = 204;
+                    res.status = 202;
                 });
 }
 

@@ -28,8 +28,8 @@ struct Settings {
     int crash_project_id = 0;
     std::filesystem::path releases_dir;
     bool test_endpoints = false;
-    // The local profile may call webhooks on the loopback address over plain HTTP.
-    bool loopback_webhooks = false;
+    // The administrators' choice to let export folders lie on network shares (off by default).
+    bool network_export_folders = false;
     BillingPrices billing;
 };
 

@@ -81,17 +81,29 @@ public:
                                          const MinimaxSupplier& supplier) = 0;
 };
 
-// What a receiver of a webhook delivery answered: its status, or why there was none.
-struct WebhookAnswer {
-    std::optional<int> status;
-    std::string error;
+// A webhook address whose host was resolved and checked: the call goes to `address` (numeric)
+// while the request and the certificate name `host`.
+struct WebhookTarget {
+    std::string url;
+    std::string host;
+    int port = 0;
+    std::string address;
 };
 
-// Delivers a webhook call over HTTP(S); never follows redirects.
+// What a receiver of a webhook delivery answered: its status when one came, and what went wrong
+// in words that name no connection-level cause (they are shown to the tenant).
+struct WebhookAnswer {
+    enum class Failure { none, no_answer, answer_too_large };
+    std::optional<int> status;
+    Failure failure = Failure::none;
+};
+
+// Delivers a webhook call over HTTP(S) to the checked address only; never follows redirects and
+// ends every call within its own deadline.
 class WebhookTransport {
 public:
     virtual ~WebhookTransport() = default;
-    virtual WebhookAnswer post(const std::string& url,
+    virtual WebhookAnswer post(const WebhookTarget& target,
                                const std::vector<std::pair<std::string, std::string>>& headers,
                                const std::string& body) = 0;
 };

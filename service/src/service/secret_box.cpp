@@ -1,6 +1,7 @@
 #include "service/secret_box.h"
 
 #include "core/crypto.h"
+#include "core/secret_file.h"
 
 #include <sodium.h>
 
@@ -23,12 +24,7 @@ SecretBox::SecretBox(const std::optional<std::filesystem::path>& key_file) {
     }
     key_ = crypto::random_bytes(crypto_secretbox_KEYBYTES);
     if (key_file) {
-        {
-            std::ofstream out(*key_file, std::ios::binary | std::ios::trunc);
-            out << key_;
-        }
-        std::filesystem::permissions(*key_file, std::filesystem::perms::owner_read |
-                                                    std::filesystem::perms::owner_write);
+        secret_file::create(*key_file, key_);
     }
 }
 

@@ -153,12 +153,15 @@ void update_invocation(Connection& c, const WebhookInvocation& i) {
               i.last_error, i.successful, optional_number(i.next_attempt_at), i.aggregate_id);
 }
 
-std::vector<WebhookInvocation> due_invocations(Connection& c, std::int64_t now_s, int limit) {
+std::vector<WebhookInvocation> due_invocations(Connection& c, std::int64_t now_s, int per_tenant,
+                                               int limit) {
     std::vector<WebhookInvocation> found;
     auto rows = c.query("SELECT " KORVEL_INVOCATION_COLUMNS
-                        " FROM webhook_invocations WHERE next_attempt_at IS NOT NULL AND "
-                        "next_attempt_at <= ? ORDER BY next_attempt_at, seq LIMIT ?",
-                        now_s, limit);
+                        " FROM (SELECT *, ROW_NUMBER() OVER (PARTITION BY tenant_id ORDER BY "
+                        "next_attempt_at, seq) AS turn, seq AS due_seq FROM webhook_invocations "
+                        "WHERE next_attempt_at IS NOT NULL AND next_attempt_at <= ?) "
+                        "WHERE turn <= ? ORDER BY next_attempt_at, due_seq LIMIT ?",
+                        now_s, per_tenant, limit);
     while (rows.step()) {
         found.push_back(read_invocation(rows));
     }

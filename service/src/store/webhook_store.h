@@ -71,8 +71,10 @@ std::vector<WebhookInvocation> invocations(Connection& c, const std::string& web
                                            bool ascending, const std::optional<Page>& page);
 void insert_invocation(Connection& c, const WebhookInvocation& invocation);
 void update_invocation(Connection& c, const WebhookInvocation& invocation);
-// Invocations whose next attempt is due at `now_s`, oldest due first.
-std::vector<WebhookInvocation> due_invocations(Connection& c, std::int64_t now_s, int limit);
+// Invocations whose next attempt is due at `now_s`, oldest due first, at most `per_tenant` of
+// each tenant, so a tenant with a long backlog does not hide another tenant's due calls.
+std::vector<WebhookInvocation> due_invocations(Connection& c, std::int64_t now_s, int per_tenant,
+                                               int limit);
 // The earliest next attempt of any invocation, if one is planned.
 std::optional<std::int64_t> next_due(Connection& c);
 

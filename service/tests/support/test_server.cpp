@@ -7,7 +7,8 @@
 
 namespace korvel::testing {
 
-TestServer::TestServer() {
+TestServer::TestServer(const std::vector<std::string>& extra_arguments,
+                       const json& local_settings) {
     static std::atomic<int> servers = 0;
     mailbox_ =
         std::filesystem::temp_directory_path() /
@@ -15,14 +16,21 @@ TestServer::TestServer() {
     std::filesystem::remove_all(mailbox_);
     inbox_ = mailbox_.string() + "-inbox";
     std::filesystem::remove_all(inbox_);
-    const char* argv[] = {"korvel-service", "--port",           "0",
-                          "--memory",       "--test-endpoints", "--demo-file",
-                          KORVEL_DEMO_FILE, "--releases-dir",   "/tmp/korvel-test-releases",
-                          "--mailbox",      mailbox_.c_str(),   "--inbox",
-                          inbox_.c_str()};
-    auto options = app::parse_options(static_cast<int>(std::size(argv)), const_cast<char**>(argv),
-                                      KORVEL_TEST_CONFIG);
+    std::vector<std::string> arguments = {
+        "korvel-service", "--port",           "0",
+        "--memory",       "--test-endpoints", "--demo-file",
+        KORVEL_DEMO_FILE, "--releases-dir",   "/tmp/korvel-test-releases",
+        "--mailbox",      mailbox_.string(),  "--inbox",
+        inbox_.string()};
+    arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    auto options =
+        app::parse_options(static_cast<int>(argv.size()), argv.data(), KORVEL_TEST_CONFIG);
     options.config["localService"]["inboxPollMilliseconds"] = 50;
+    options.config["localService"].update(local_settings);
     client_id_ = options.config["identity"]["userPoolClientId"];
     app_ = std::make_unique<app::App>(options);
     port_ = app_->bind();

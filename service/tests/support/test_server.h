@@ -26,7 +26,10 @@ struct Answer {
 // The service in this process on a free port, with an in-memory database and the demo organisation.
 class TestServer {
 public:
-    TestServer();
+    // `extra_arguments` follow the test server's own command line; `local_settings` are laid
+    // over the settings file's `localService`.
+    explicit TestServer(const std::vector<std::string>& extra_arguments = {},
+                        const json& local_settings = json::object());
     ~TestServer();
 
     int port() const { return port_; }

@@ -4,6 +4,7 @@
 #include "core/crypto.h"
 #include "core/json_input.h"
 #include "core/log.h"
+#include "core/secret_file.h"
 
 #include <openssl/bio.h>
 #include <openssl/bn.h>
@@ -80,13 +81,7 @@ TokenService::TokenService(const std::optional<std::filesystem::path>& key_file,
             throw std::runtime_error("cannot generate the signing key");
         }
         if (key_file) {
-            const auto pem = pem_of(key_->pkey.get());
-            {
-                std::ofstream out(*key_file, std::ios::trunc);
-                out << pem;
-            }
-            std::filesystem::permissions(*key_file, std::filesystem::perms::owner_read |
-                                                        std::filesystem::perms::owner_write);
+            secret_file::create(*key_file, pem_of(key_->pkey.get()));
             log::info("Generated a new token signing key", {{"file", key_file->string()}});
         }
     }

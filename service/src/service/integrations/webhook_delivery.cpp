@@ -42,7 +42,22 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 }
 
 constexpr int events_per_round = 200;
-constexpr int due_per_round = 50;
+constexpr int due_per_round = 200;
+constexpr int due_per_tenant = 20;
+
+// What the tenant is told of a failed call: a kind and the receiver's status, never why a
+// connection failed (that would map the receiver's network for the caller).
+std::string failure_text(const WebhookAnswer& answer) {
+    switch (answer.failure) {
+    case WebhookAnswer::Failure::no_answer:
+        return "no answer";
+    case WebhookAnswer::Failure::answer_too_large:
+        return "answer too large";
+    case WebhookAnswer::Failure::none:
+        break;
+    }
+    return "HTTP status";
+}
 } // namespace
 
 const std::vector<std::string>& webhook_event_names() {
@@ -56,9 +71,10 @@ const std::vector<std::string>& webhook_event_names() {
     return names;
 }
 
-WebhookDelivery::WebhookDelivery(Context& context, WebhookTransport& transport,
-                                 WebhookDeliverySettings settings)
-    : context_(context), transport_(transport), settings_(std::move(settings)) {
+WebhookDelivery::WebhookDelivery(Context& context, const WebhookAddresses& addresses,
+                                 WebhookTransport& transport, WebhookDeliverySettings settings)
+    : context_(context), addresses_(addresses), transport_(transport),
+      settings_(std::move(settings)) {
     dispatcher_ = std::thread([this] { dispatch_loop(); });
     for (int i = 0; i < settings_.workers; ++i) {
         workers_.emplace_back([this] { work_loop(); });
@@ -72,7 +88,6 @@ WebhookDelivery::~WebhookDelivery() {
     }
     dispatcher_wake_.notify_all();
     work_ready_.notify_all();
-    attempt_made_.notify_all();
     dispatcher_.join();
     for (auto& worker : workers_) {
         worker.join();
@@ -158,31 +173,58 @@ void WebhookDelivery::record_new_events() {
 }
 
 void WebhookDelivery::queue_due() {
-    const auto due = context_.db.read(
-        [&](Connection& c) { return webhooks::due_invocations(c, clock::now_s(), due_per_round); });
+    const auto due = context_.db.read([&](Connection& c) {
+        return webhooks::due_invocations(c, clock::now_s(), due_per_tenant, due_per_round);
+    });
     if (due.empty()) {
         return;
     }
     {
         std::lock_guard lock(mutex_);
         for (const auto& invocation : due) {
-            if (in_flight_.insert(invocation.aggregate_id).second) {
-                queue_.push_back(invocation.aggregate_id);
+            if (!in_flight_.insert(invocation.aggregate_id).second) {
+                continue;
             }
+            auto& queue = waiting_[invocation.tenant_id];
+            if (queue.empty()) {
+                turns_.push_back(invocation.tenant_id);
+            }
+            queue.push_back(invocation.aggregate_id);
         }
     }
     work_ready_.notify_all();
 }
 
+std::optional<std::pair<std::string, std::string>> WebhookDelivery::next_call() {
+    for (auto turn = turns_.begin(); turn != turns_.end(); ++turn) {
+        const std::string tenant = *turn;
+        if (running_[tenant] >= settings_.workers_per_tenant) {
+            continue;
+        }
+        auto& queue = waiting_[tenant];
+        std::string id = queue.front();
+        queue.pop_front();
+        turns_.erase(turn);
+        if (queue.empty()) {
+            waiting_.erase(tenant);
+        } else {
+            turns_.push_back(tenant); // its next call waits for the other tenants' turns
+        }
+        ++running_[tenant];
+        return std::pair(tenant, id);
+    }
+    return std::nullopt;
+}
+
 void WebhookDelivery::work_loop() {
     std::unique_lock lock(mutex_);
     while (true) {
-        work_ready_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        std::optional<std::pair<std::string, std::string>> call;
+        work_ready_.wait(lock, [&] { return stopping_ || (call = next_call()).has_value(); });
         if (stopping_) {
             return;
         }
-        const std::string id = queue_.front();
-        queue_.pop_front();
+        const auto [tenant, id] = *call;
         lock.unlock();
         try {
             deliver(id);
@@ -191,10 +233,10 @@ void WebhookDelivery::work_loop() {
         }
         lock.lock();
         in_flight_.erase(id);
-        if (auto waiting = attempts_made_.find(id); waiting != attempts_made_.end()) {
-            ++waiting->second;
+        if (--running_[tenant] == 0) {
+            running_.erase(tenant);
         }
-        attempt_made_.notify_all();
+        work_ready_.notify_all(); // the tenant's budget has room again
     }
 }
 
@@ -220,19 +262,24 @@ void WebhookDelivery::deliver(const std::string& id) {
         });
         return;
     }
+    // Checked again at every call: the name may resolve elsewhere than when it was saved.
+    const auto checked = addresses_.check(webhook->url);
+    const auto* target = std::get_if<WebhookTarget>(&checked);
     const std::string body = invocation->payload.dump();
     const std::string timestamp = std::to_string(clock::now_s());
     const std::string signature = crypto::hmac_sha256_hex(
         context_.secrets.open(webhook->sealed_secret), timestamp + "." + body);
     const WebhookAnswer answer =
-        transport_.post(webhook->url,
-                        {{"User-Agent", "Korvel-Webhooks/1"},
-                         {"X-Korvel-Event", invocation->event_name},
-                         {"X-Korvel-Delivery", invocation->aggregate_id},
-                         {"X-Korvel-Timestamp", timestamp},
-                         {"X-Korvel-Signature", "t=" + timestamp + ",v1=" + signature}},
-                        body);
-    const bool delivered = answer.status && *answer.status >= 200 && *answer.status < 300;
+        !target ? WebhookAnswer{}
+                : transport_.post(*target,
+                                  {{"User-Agent", "Korvel-Webhooks/1"},
+                                   {"X-Korvel-Event", invocation->event_name},
+                                   {"X-Korvel-Delivery", invocation->aggregate_id},
+                                   {"X-Korvel-Timestamp", timestamp},
+                                   {"X-Korvel-Signature", "t=" + timestamp + ",v1=" + signature}},
+                                  body);
+    const bool delivered = target && answer.failure != WebhookAnswer::Failure::no_answer &&
+                           answer.status && *answer.status >= 200 && *answer.status < 300;
     context_.db.write([&](Connection& c) {
         auto current = webhooks::find_invocation(c, id);
         if (!current) {
@@ -241,9 +288,9 @@ void WebhookDelivery::deliver(const std::string& id) {
         current->number_of_invocations += 1;
         current->last_invoked_at = clock::iso8601(clock::now_ms());
         current->last_response_code = answer.status;
-        current->last_error =
-            delivered ? std::nullopt
-                      : std::optional(answer.error.empty() ? "HTTP status" : answer.error);
+        current->last_error = delivered ? std::nullopt
+                              : !target ? std::optional<std::string>("address not allowed")
+                                        : std::optional(failure_text(answer));
         current->successful = delivered;
         const std::size_t waits_used = static_cast<std::size_t>(current->number_of_invocations - 1);
         current->next_attempt_at.reset();
@@ -259,18 +306,15 @@ void WebhookDelivery::deliver(const std::string& id) {
                {"delivered", delivered}});
 }
 
-void WebhookDelivery::attempt_now(const std::string& id, std::chrono::milliseconds wait) {
+void WebhookDelivery::attempt_now(const std::string& id) {
     context_.db.write([&](Connection& c) {
         if (auto current = webhooks::find_invocation(c, id)) {
             current->next_attempt_at = clock::now_s();
             webhooks::update_invocation(c, *current);
         }
     });
-    std::unique_lock lock(mutex_);
-    const int before = attempts_made_[id];
+    std::lock_guard lock(mutex_);
     dispatcher_wake_.notify_all();
-    attempt_made_.wait_for(lock, wait, [&] { return stopping_ || attempts_made_[id] > before; });
-    attempts_made_.erase(id);
 }
 
 } // namespace korvel::service

@@ -6,7 +6,6 @@
 #include "service/organisation/user_service.h"
 
 #include <algorithm>
-#include <regex>
 #include <set>
 
 namespace korvel::service {
@@ -16,33 +15,21 @@ using store::Webhook;
 namespace webhooks = store::webhook_store;
 
 namespace {
-constexpr std::size_t max_url_length = 2000;
-// Longer than the call's own time limits, so the answer of a retry shows its attempt.
-constexpr std::chrono::milliseconds retry_wait{20000};
-
 std::string masked(const std::string& secret) {
     const std::size_t shown = std::min<std::size_t>(6, secret.size());
     return secret.substr(0, shown) + std::string(secret.size() - shown, '*');
 }
 } // namespace
 
-bool WebhookService::url_allowed(const std::string& url, bool loopback_http) {
-    // Scheme, host (no user part), optional port, then a path, query or nothing.
-    static const std::regex form(
-        R"(^(https?)://([A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(:[0-9]{1,5})?([/?][^\s#]*)?$)",
-        std::regex::icase);
-    std::smatch parts;
-    if (url.size() > max_url_length || !std::regex_match(url, parts, form)) {
-        return false;
+// Resolves the host, so it runs before the write transaction, never inside it.
+void WebhookService::check_url(const WebhookInput& in) const {
+    if (!in.url) {
+        return;
     }
-    std::string scheme = parts[1];
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), ::tolower);
-    if (scheme == "https") {
-        return true;
+    const auto checked = addresses_.check(*in.url);
+    if (const auto* refusal = std::get_if<AddressRefusal>(&checked)) {
+        throw validation_error("url", refusal->message);
     }
-    std::string host = parts[2];
-    std::transform(host.begin(), host.end(), host.begin(), ::tolower);
-    return loopback_http && (host == "127.0.0.1" || host == "localhost" || host == "[::1]");
 }
 
 Webhook WebhookService::own(Connection& c, const Caller& caller, const std::string& id) const {
@@ -55,9 +42,6 @@ Webhook WebhookService::own(Connection& c, const Caller& caller, const std::stri
 
 void WebhookService::apply(Connection& c, Webhook& webhook, const WebhookInput& in) const {
     if (in.url) {
-        if (!url_allowed(*in.url, context_.settings.loopback_webhooks)) {
-            throw validation_error("url", "The address must be an https:// URL.");
-        }
         webhook.url = *in.url;
     }
     if (in.event_names) {
@@ -117,6 +101,7 @@ CreatedWebhook WebhookService::create(const Caller& caller, const WebhookInput& 
     webhook.sealed_secret = context_.secrets.seal(created.secret);
     webhook.secret_display = masked(created.secret);
     webhook.created_at = webhook.updated_at = clock::iso8601(clock::now_ms());
+    check_url(in);
     context_.db.write([&](Connection& c) {
         apply(c, webhook, in);
         webhooks::insert(c, webhook);
@@ -127,6 +112,7 @@ CreatedWebhook WebhookService::create(const Caller& caller, const WebhookInput& 
 Webhook WebhookService::update(const Caller& caller, const std::string& id,
                                const WebhookInput& in) {
     require_role(caller, Role::tenant_admin);
+    check_url(in);
     return context_.db.write([&](Connection& c) {
         Webhook webhook = own(c, caller, id);
         apply(c, webhook, in);
@@ -179,19 +165,7 @@ void WebhookService::retry(const Caller& caller, const std::string& invocation_i
             throw ApiError(409, "WEBHOOK_INACTIVE", "The webhook is not active.");
         }
     });
-    delivery_.attempt_now(invocation_id, retry_wait);
-    // The caller is told how the attempt went: a receiver that refused again is no success.
-    const auto after = context_.db.read(
-        [&](Connection& c) { return webhooks::find_invocation(c, invocation_id); });
-    if (!after || !after->successful) {
-        json details = json::object();
-        if (after) {
-            details["last_response_code"] =
-                after->last_response_code ? json(*after->last_response_code) : json(nullptr);
-        }
-        throw ApiError(502, "WEBHOOK_ATTEMPT_FAILED", "The receiver did not accept the call.",
-                       details);
-    }
+    delivery_.attempt_now(invocation_id);
 }
 
 } // namespace korvel::service

@@ -27,8 +27,8 @@ struct CreatedWebhook {
 
 class WebhookService {
 public:
-    WebhookService(Context& context, WebhookDelivery& delivery)
-        : context_(context), delivery_(delivery) {}
+    WebhookService(Context& context, WebhookDelivery& delivery, const WebhookAddresses& addresses)
+        : context_(context), delivery_(delivery), addresses_(addresses) {}
 
     Listing<store::Webhook> list(const Caller& caller,
                                  const std::optional<store::Page>& page) const;
@@ -41,20 +41,18 @@ public:
     Listing<store::WebhookInvocation> invocations(const Caller& caller,
                                                   const std::string& webhook_id, bool ascending,
                                                   const std::optional<store::Page>& page) const;
-    // One more attempt of a failed invocation, made by the delivery threads; returns once it
-    // was made (or after a wait a little longer than a call may take), and throws 502
-    // WEBHOOK_ATTEMPT_FAILED when the receiver did not accept it.
+    // Queues one more attempt of a failed invocation and returns at once: a request thread never
+    // waits for a receiver. The invocation shows the attempt's outcome once it was made.
     void retry(const Caller& caller, const std::string& invocation_id);
-
-    // https, or plain http to the loopback address where the settings allow it.
-    static bool url_allowed(const std::string& url, bool loopback_http);
 
 private:
     store::Webhook own(store::Connection& c, const Caller& caller, const std::string& id) const;
+    void check_url(const WebhookInput& input) const;
     void apply(store::Connection& c, store::Webhook& webhook, const WebhookInput& input) const;
 
     Context& context_;
     WebhookDelivery& delivery_;
+    const WebhookAddresses& addresses_;
 };
 
 } // namespace korvel::service

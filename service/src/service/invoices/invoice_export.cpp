@@ -165,6 +165,13 @@ void InvoiceExport::set_status(const Caller& caller, const std::string& id, Invo
     }
     context_.db.write([&](Connection& c) {
         auto invoice = visible_invoice(c, caller, id);
+        // Exported means the holder's export finished; nobody else can know that it did.
+        const bool holder = invoice.status == InvoiceStatus::in_export &&
+                            invoice.lock_holder == caller.user.aggregate_id;
+        if (status == InvoiceStatus::exported && !holder && !caller.is_admin()) {
+            throw ApiError(409, "EXPORT_LOCK_NOT_HELD",
+                           "Only the user who holds the invoice's export may mark it exported.");
+        }
         lifecycle::move(c, invoice, status, caller.user.email);
     });
 }

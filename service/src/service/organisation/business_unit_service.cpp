@@ -109,6 +109,8 @@ void BusinessUnitService::apply(Connection& c, BusinessUnit& u, const BusinessUn
         u.notification_configuration = *in.notification_configuration;
     }
     if (in.integration) {
+        configuration::check_export_folder(in.integration->export_configuration,
+                                           context_.settings.network_export_folders);
         u.import_configuration = in.integration->import_configuration;
         u.export_configuration = in.integration->export_configuration;
         u.processing_configuration = in.integration->processing_configuration;

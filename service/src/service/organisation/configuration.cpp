@@ -116,6 +116,27 @@ json read_object(const json& input, Slot slot, bool for_tenant, const std::strin
 }
 } // namespace
 
+void check_export_folder(const json& export_configuration, bool network_folders_allowed) {
+    if (!export_configuration.is_object() ||
+        export_configuration.value("name", "") != "FolderExportConfigurationDto") {
+        return;
+    }
+    const std::string path = export_configuration.value("folder_path", "");
+    const std::string field = "integration_configuration.export_configuration.folder_path";
+    static const std::regex device_namespace(R"(^[/\\]{2}[.?][/\\]|^[/\\]\?\?[/\\])");
+    static const std::regex device_name(
+        R"((^|[/\\])(CON|PRN|AUX|NUL|CONIN\$|CONOUT\$|COM[0-9]|LPT[0-9])(\.[^/\\]*)?([/\\]|$))",
+        std::regex::icase);
+    if (std::regex_search(path, device_namespace) || std::regex_search(path, device_name)) {
+        throw validation_error(field, "Device paths are not allowed as export folders.");
+    }
+    static const std::regex share(R"(^[/\\]{2})");
+    if (!network_folders_allowed && std::regex_search(path, share)) {
+        throw validation_error(field, "Network folders (\\\\server\\share) are not allowed as "
+                                      "export folders.");
+    }
+}
+
 Integration read_integration(const json& input, bool for_tenant) {
     const std::string path = "integration_configuration";
     input::Fields fields(input, path + ".");

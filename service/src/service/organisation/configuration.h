@@ -21,6 +21,10 @@ struct Integration {
 
 // `integration_configuration` of a request; `for_tenant` selects which import kinds fit.
 Integration read_integration(const json& input, bool for_tenant);
+// Refuses an export folder on a device (\\.\, \\?\, NUL, COM1 ...) and, unless the
+// administrators allow network folders, on a share (\\server\share): every clerk's host opens
+// that folder, and on Windows a share receives the clerk's credentials.
+void check_export_folder(const json& export_configuration, bool network_folders_allowed);
 json read_notifications(const json& input, bool for_tenant);
 json default_notifications();
 json read_profile(const json& input);

@@ -53,6 +53,8 @@ void TenantService::apply(Tenant& t, const TenantInput& in, bool operator_edit,
         t.notification_configuration = *in.notification_configuration;
     }
     if (in.integration) {
+        configuration::check_export_folder(in.integration->export_configuration,
+                                           context_.settings.network_export_folders);
         auto integration = *in.integration;
         if (!operator_edit && t.processing_configuration.is_object() &&
             integration.processing_configuration.is_object()) {
