@@ -110,12 +110,12 @@ MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::s
     message.message_id = text_of(g_mime_message_get_message_id(m));
     message.subject = text_of(g_mime_message_get_subject(m));
     message.from = first_mailbox(g_mime_message_get_from(m));
-    message.reply_to = first_mailbox(g_mime_message_get_reply_to(m));
     add_mailboxes(g_mime_message_get_addresses(m, GMIME_ADDRESS_TYPE_TO), message.recipients);
     add_mailboxes(g_mime_message_get_addresses(m, GMIME_ADDRESS_TYPE_CC), message.recipients);
 
     GMimeHeaderList* headers = g_mime_object_get_header_list(object);
     const int count = g_mime_header_list_get_count(headers);
+    bool seen_return_path = false;
     for (int i = 0; i < count; ++i) {
         GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
         const std::string name = text_of(g_mime_header_get_name(header));
@@ -130,9 +130,11 @@ MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::s
             message.precedence = value;
         } else if (g_ascii_strcasecmp(name.c_str(), "List-Id") == 0) {
             message.has_list_id = true;
-        } else if (g_ascii_strcasecmp(name.c_str(), "Return-Path") == 0) {
-            message.has_return_path = true;
-            message.return_path = value;
+        } else if (g_ascii_strcasecmp(name.c_str(), "Return-Path") == 0 && !seen_return_path) {
+            // The topmost, written by the last server: any below came with the mail.
+            seen_return_path = true;
+            Owned<InternetAddressList> list(internet_address_list_parse(nullptr, value.c_str()));
+            message.envelope_sender = first_mailbox(list.get());
         }
     }
 

@@ -17,16 +17,16 @@ struct MailFile {
 struct MailMessage {
     std::string message_id;
     std::string subject;
-    std::string from;     // the first mailbox of From, or empty
-    std::string reply_to; // the first mailbox of Reply-To, or empty
+    std::string from; // the first mailbox of From, or empty
     // To, Cc, Delivered-To and X-Original-To, in that order.
     std::vector<std::string> recipients;
     // Headers that say whether an automatic answer may go back (RFC 3834).
     std::string auto_submitted;
     std::string precedence;
     bool has_list_id = false;
-    bool has_return_path = false;
-    std::string return_path;
+    // The mailbox of Return-Path: the envelope sender, which the receiving server wrote, not the
+    // sender. Empty for none or the null path `<>`.
+    std::string envelope_sender;
     std::vector<MailFile> files;
 };
 
