@@ -53,6 +53,7 @@ std::string first_mailbox(InternetAddressList* list) {
 struct Walk {
     MailMessage* message;
     std::size_t max_file_bytes;
+    std::size_t max_files;
     std::size_t oversized = 0;
     int depth = 0;
 };
@@ -81,6 +82,10 @@ void collect_file(GMimeObject*, GMimeObject* object, gpointer data) {
     if (!content) {
         return;
     }
+    if (walk.message->files.size() + walk.oversized >= walk.max_files) {
+        ++walk.message->files_past_the_limit; // counted, never decoded
+        return;
+    }
     Owned<GMimeStream> decoded(g_mime_stream_mem_new());
     if (g_mime_data_wrapper_write_to_stream(content, decoded.get()) < 0) {
         return;
@@ -96,7 +101,8 @@ void collect_file(GMimeObject*, GMimeObject* object, gpointer data) {
 
 } // namespace
 
-MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::size_t* oversized) {
+MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::size_t max_files,
+                       std::size_t* oversized) {
     initialise_once();
     Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
     Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -138,7 +144,7 @@ MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::s
         }
     }
 
-    Walk walk{&message, max_file_bytes, 0, 0};
+    Walk walk{&message, max_file_bytes, max_files, 0, 0};
     g_mime_message_foreach(m, collect_file, &walk);
     if (oversized) {
         *oversized = walk.oversized;

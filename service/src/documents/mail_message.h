@@ -28,11 +28,13 @@ struct MailMessage {
     // sender. Empty for none or the null path `<>`.
     std::string envelope_sender;
     std::vector<MailFile> files;
+    std::size_t files_past_the_limit = 0;
 };
 
 // Throws std::runtime_error when the text is no mail message. Parts larger than
-// `max_file_bytes` once decoded are left out of `files`; `oversized` counts them.
-MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes,
+// `max_file_bytes` once decoded are left out of `files`; `oversized` counts them. Files past the
+// first `max_files` are not decoded; `files_past_the_limit` counts them.
+MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::size_t max_files,
                        std::size_t* oversized = nullptr);
 
 } // namespace korvel::documents

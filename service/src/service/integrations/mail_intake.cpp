@@ -89,7 +89,7 @@ MailOutcome MailIntake::handle(const std::string& text) {
     std::size_t oversized = 0;
     documents::MailMessage message;
     try {
-        message = documents::parse_mail(text, kMaxFileBytes, &oversized);
+        message = documents::parse_mail(text, kMaxFileBytes, kAttachmentsPerMail, &oversized);
     } catch (const std::runtime_error& error) {
         return {MailOutcome::Result::Failed, error.what(), {}};
     }
@@ -128,8 +128,8 @@ MailOutcome MailIntake::handle(const std::string& text) {
                                                          {"sender", sender},
                                                          {"reason", reason}});
     };
-    if (message.files.size() > kAttachmentsPerMail) {
-        over_limits.push_back(std::to_string(message.files.size() - kAttachmentsPerMail) +
+    if (message.files_past_the_limit > 0) {
+        over_limits.push_back(std::to_string(message.files_past_the_limit) +
                               " attachments past the " + std::to_string(kAttachmentsPerMail) +
                               " read of one mail");
         for (const auto& [unit_id, unit] : units) {
@@ -139,7 +139,7 @@ MailOutcome MailIntake::handle(const std::string& text) {
 
     std::vector<std::string> skipped;
     std::vector<std::size_t> usable;
-    for (std::size_t i = 0; i < std::min(message.files.size(), kAttachmentsPerMail); ++i) {
+    for (std::size_t i = 0; i < message.files.size(); ++i) {
         try {
             invoices_.inspect(message.files[i].bytes);
             usable.push_back(i);
