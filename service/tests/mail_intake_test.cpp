@@ -1,4 +1,5 @@
 #include "documents/fixtures.h"
+#include "support/service_process.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -86,16 +87,17 @@ protected:
             out << text;
         }
         fs::rename(server->inbox() / ("." + file_name), server->inbox() / file_name);
-        for (int attempt = 0; attempt < 600 && fs::exists(server->inbox() / file_name); ++attempt) {
+        for (int attempt = 0; attempt < 1500; ++attempt) {
+            for (const char* folder : {"processed", "ignored", "failed"}) {
+                if (fs::exists(server->inbox() / folder / file_name)) {
+                    server->app().services().received_invoices->wait_until_processed();
+                    return folder;
+                }
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        server->app().services().received_invoices->wait_until_processed();
-        for (const char* folder : {"processed", "ignored", "failed"}) {
-            if (fs::exists(server->inbox() / folder / file_name)) {
-                return folder;
-            }
-        }
-        return "still in the inbox";
+        return fs::exists(server->inbox() / "processing" / file_name) ? "still being read"
+                                                                      : "still in the inbox";
     }
 
     static json documents_of(const std::string& unit_id, const std::string& as = token) {
@@ -114,6 +116,14 @@ protected:
             }
         }
         return replies;
+    }
+
+    // Why a message was put in failed/, or empty.
+    static std::string reason_of(const std::string& file_name) {
+        std::ifstream in(server->inbox() / "failed" / (file_name + ".reason"));
+        std::string reason;
+        std::getline(in, reason);
+        return reason;
     }
 
     static TestServer* server;
@@ -142,22 +152,54 @@ TEST_F(MailIntakeTest, EachMessageBecomesDocumentsOfItsUnitOrIsPutAside) {
          "racuni-a",
          true,
          true,
-         {"From: Dobavitelj <dobavitelj-a@supplier.example>", "To: racuni-a@inbox.korvel.example",
+         {"Return-Path: <dobavitelj-a@supplier.example>",
+          "From: Dobavitelj <dobavitelj-a@supplier.example>", "To: racuni-a@inbox.korvel.example",
           "Subject: Racun marec", "Message-ID: <a@supplier.example>"},
          {{"racun-a.pdf", "application/pdf", pdf}},
          "processed",
          {"racun-a.pdf"},
          "dobavitelj-a@supplier.example"},
-        {"the reply goes to Reply-To, the address matched whatever its case",
+        {"the reply goes to the envelope sender, never Reply-To or From; the address matched "
+         "whatever its case",
          "racuni-b",
          true,
          true,
-         {"From: dobavitelj-b@supplier.example", "Reply-To: knjigovodstvo-b@supplier.example",
-          "To: RACUNI-B@Inbox.Korvel.Example"},
+         {"Return-Path: <odboji-b@supplier.example>", "From: direktor-b@customer.example",
+          "Reply-To: tretji-b@elsewhere.example", "To: RACUNI-B@Inbox.Korvel.Example"},
          {{"racun-b.pdf", "application/pdf", pdf}},
          "processed",
          {"racun-b.pdf"},
-         "knjigovodstvo-b@supplier.example"},
+         "odboji-b@supplier.example"},
+        {"no envelope sender: no reply, whatever From and Reply-To say",
+         "racuni-b2",
+         true,
+         true,
+         {"From: dobavitelj-b2@supplier.example", "Reply-To: tretji-b2@elsewhere.example",
+          "To: racuni-b2@inbox.korvel.example"},
+         {{"racun-b2.pdf", "application/pdf", pdf}},
+         "processed",
+         {"racun-b2.pdf"},
+         ""},
+        {"the null envelope sender of a bounce gets no reply",
+         "racuni-b3",
+         true,
+         true,
+         {"Return-Path: <>", "From: dobavitelj-b3@supplier.example",
+          "To: racuni-b3@inbox.korvel.example"},
+         {{"racun-b3.pdf", "application/pdf", pdf}},
+         "processed",
+         {"racun-b3.pdf"},
+         ""},
+        {"only the topmost Return-Path counts: one written into the mail is not the envelope",
+         "racuni-b4",
+         true,
+         true,
+         {"Return-Path: <odboji-b4@supplier.example>", "Return-Path: <tretji-b4@elsewhere.example>",
+          "From: dobavitelj-b4@supplier.example", "To: racuni-b4@inbox.korvel.example"},
+         {{"racun-b4.pdf", "application/pdf", pdf}},
+         "processed",
+         {"racun-b4.pdf"},
+         "odboji-b4@supplier.example"},
         {"replies off",
          "racuni-c",
          true,
@@ -171,8 +213,8 @@ TEST_F(MailIntakeTest, EachMessageBecomesDocumentsOfItsUnitOrIsPutAside) {
          "racuni-d",
          true,
          true,
-         {"From: dobavitelj-d@supplier.example", "To: prejeto@customer.example",
-          "Delivered-To: racuni-d@inbox.korvel.example"},
+         {"Return-Path: <dobavitelj-d@supplier.example>", "From: dobavitelj-d@supplier.example",
+          "To: prejeto@customer.example", "Delivered-To: racuni-d@inbox.korvel.example"},
          {{"racun-d.pdf", "application/pdf", pdf}},
          "processed",
          {"racun-d.pdf"},
@@ -181,8 +223,8 @@ TEST_F(MailIntakeTest, EachMessageBecomesDocumentsOfItsUnitOrIsPutAside) {
          "racuni-e",
          true,
          true,
-         {"From: novice-e@supplier.example", "To: racuni-e@inbox.korvel.example",
-          "Precedence: bulk"},
+         {"Return-Path: <novice-e@supplier.example>", "From: novice-e@supplier.example",
+          "To: racuni-e@inbox.korvel.example", "Precedence: bulk"},
          {{"racun-e.pdf", "application/pdf", pdf}},
          "processed",
          {"racun-e.pdf"},
@@ -191,8 +233,8 @@ TEST_F(MailIntakeTest, EachMessageBecomesDocumentsOfItsUnitOrIsPutAside) {
          "racuni-f",
          true,
          true,
-         {"From: sistem-f@supplier.example", "To: racuni-f@inbox.korvel.example",
-          "Auto-Submitted: auto-generated"},
+         {"Return-Path: <sistem-f@supplier.example>", "From: sistem-f@supplier.example",
+          "To: racuni-f@inbox.korvel.example", "Auto-Submitted: auto-generated"},
          {{"racun-f.pdf", "application/pdf", pdf}},
          "processed",
          {"racun-f.pdf"},
@@ -201,7 +243,8 @@ TEST_F(MailIntakeTest, EachMessageBecomesDocumentsOfItsUnitOrIsPutAside) {
          "racuni-g",
          true,
          true,
-         {"From: MAILER-DAEMON@supplier.example", "To: racuni-g@inbox.korvel.example"},
+         {"Return-Path: <MAILER-DAEMON@supplier.example>", "From: MAILER-DAEMON@supplier.example",
+          "To: racuni-g@inbox.korvel.example"},
          {{"racun-g.pdf", "application/pdf", pdf}},
          "processed",
          {"racun-g.pdf"},
@@ -210,7 +253,8 @@ TEST_F(MailIntakeTest, EachMessageBecomesDocumentsOfItsUnitOrIsPutAside) {
          "racuni-h",
          true,
          true,
-         {"From: racuni-a@inbox.korvel.example", "To: racuni-h@inbox.korvel.example"},
+         {"Return-Path: <racuni-a@inbox.korvel.example>", "From: racuni-a@inbox.korvel.example",
+          "To: racuni-h@inbox.korvel.example"},
          {{"racun-h.pdf", "application/pdf", pdf}},
          "processed",
          {"racun-h.pdf"},
@@ -219,7 +263,8 @@ TEST_F(MailIntakeTest, EachMessageBecomesDocumentsOfItsUnitOrIsPutAside) {
          "racuni-i",
          true,
          true,
-         {"From: dobavitelj-i@supplier.example", "To: racuni-i@inbox.korvel.example"},
+         {"Return-Path: <dobavitelj-i@supplier.example>", "From: dobavitelj-i@supplier.example",
+          "To: racuni-i@inbox.korvel.example"},
          {{"racun-i.txt", "text/plain", pdf},
           {"racun-i.pdf", "application/pdf", "not a PDF at all"},
           {"skeniran-i.pdf", "application/pdf", png}},
@@ -300,6 +345,49 @@ TEST_F(MailIntakeTest, EachMessageBecomesDocumentsOfItsUnitOrIsPutAside) {
     }
 }
 
+TEST_F(MailIntakeTest, AFloodFromOneSenderIsCutAtTheLimitsAndRepliedToOnce) {
+    const std::string unit_id = unit("poplava", true, true);
+    const std::string pdf = korvel::testing::text_pdf({"Racun poplava"});
+    const auto flood = [&](int attachments, const std::string& subject) {
+        std::vector<File> files;
+        for (int i = 0; i < attachments; ++i) {
+            files.push_back({"racun-" + std::to_string(i) + ".pdf", "application/pdf", pdf});
+        }
+        return mail({"Return-Path: <poplava@supplier.example>", "From: poplava@supplier.example",
+                     "To: poplava@inbox.korvel.example", "Subject: " + subject},
+                    files);
+    };
+    struct Case {
+        const char* what;
+        int attachments;
+        std::string folder;
+        std::size_t documents; // of the unit after it, in all
+        std::string reason;    // part of the reason it failed
+    };
+    const Case cases[] = {
+        {"1,000 attachments: only the first 20 are read", 1000, "failed", 20,
+         "980 attachments past the 20 read of one mail"},
+        {"20 more within the hour", 20, "processed", 40, ""},
+        {"20 more: the hour's 50 are reached with 10", 20, "failed", 50,
+         "10 documents past the 50 one sender may send a unit in an hour"},
+        {"another after that makes none", 1, "failed", 50,
+         "1 documents past the 50 one sender may send a unit in an hour"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = "poplava-" + std::to_string(++number) + ".eml";
+        EXPECT_EQ(deliver(file, flood(c.attachments, "Racuni " + std::to_string(number))),
+                  c.folder);
+        EXPECT_EQ(documents_of(unit_id).size(), c.documents);
+        if (!c.reason.empty()) {
+            EXPECT_NE(reason_of(file).find(c.reason), std::string::npos) << reason_of(file);
+        }
+    }
+    // Four mails, one reply: the rest within the hour get none.
+    EXPECT_EQ(replies_to("poplava@supplier.example").size(), 1u);
+}
+
 TEST_F(MailIntakeTest, TheSenderAndSubjectAreKeptAsTheDocumentsSource) {
     const std::string unit_id = unit("izvor", true, false);
     ASSERT_EQ(
@@ -337,7 +425,8 @@ TEST_F(MailIntakeTest, AForwardedMailBringsItsAttachments) {
 TEST_F(MailIntakeTest, AMessageReadAgainMakesNoSecondDocument) {
     const std::string unit_id = unit("dvakrat", true, true);
     const std::string text =
-        mail({"From: dvakrat@supplier.example", "To: dvakrat@inbox.korvel.example"},
+        mail({"Return-Path: <dvakrat@supplier.example>", "From: dvakrat@supplier.example",
+              "To: dvakrat@inbox.korvel.example"},
              {{"racun.pdf", "application/pdf", korvel::testing::text_pdf({"Enkrat"})}});
     // The second time stands for a stop after the documents were stored but before the message
     // was put away: the same file is read again.
@@ -392,8 +481,77 @@ TEST_F(MailIntakeTest, WhatIsNoMailIsPutAsideAndTheReadingGoesOn) {
                      {{"racun.pdf", "application/pdf", korvel::testing::text_pdf({"Po"})}})),
         "processed");
     EXPECT_TRUE(fs::exists(server->inbox() / "failed" / "huge.eml"));
+    EXPECT_NE(reason_of("huge.eml").find("larger than"), std::string::npos);
+    EXPECT_FALSE(reason_of("broken.eml").empty());
     EXPECT_TRUE(fs::is_symlink(server->inbox() / "link.eml"));
     EXPECT_EQ(documents_of(unit_id).size(), 1u);
+}
+
+// A message whose handling ends the service (a test hook stands for the crash) is not read again
+// at the next start: it is put aside as failed with its reason, and the reading goes on.
+TEST(MailDrop, AMessageThatCrashedItsHandlingIsNotReadAgain) {
+    const fs::path data_dir =
+        fs::temp_directory_path() / ("korvel-mail-crash-" + std::to_string(::getpid()));
+    fs::remove_all(data_dir);
+    const fs::path inbox = data_dir / "inbox";
+    const auto drop = [&](const std::string& name, const std::string& number) {
+        fs::create_directories(inbox);
+        std::ofstream(inbox / ("." + name), std::ios::binary)
+            << mail({"From: padec@supplier.example", "To: padec@inbox.korvel.example"},
+                    {{"racun-" + number + ".pdf", "application/pdf",
+                      korvel::testing::text_pdf({"Racun " + number})}});
+        fs::rename(inbox / ("." + name), inbox / name);
+    };
+    const auto wait_for = [](const fs::path& file) {
+        for (int i = 0; i < 1000 && !fs::exists(file); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return fs::exists(file);
+    };
+    const std::string password = TestServer::demo_password("tenant.admin");
+    std::string unit_id;
+    {
+        korvel::testing::ServiceProcess first(data_dir, {"--test-endpoints"});
+        httplib::Client client("127.0.0.1", first.port());
+        const httplib::Headers auth = {
+            {"Authorization", "Bearer " + first.id_token("tenant.admin", password)}};
+        const auto made = client.Post("/api/business-units", auth,
+                                      json{{"name", "Enota padec"},
+                                           {"integration_type", "ESLOG"},
+                                           {"inbox_email", "padec@inbox.korvel.example"},
+                                           {"read_inbox", true}}
+                                          .dump(),
+                                      "application/json");
+        ASSERT_TRUE(made);
+        ASSERT_EQ(made->status, 201) << made->body;
+        unit_id = json::parse(made->body)["aggregate_id"];
+        const auto armed = client.Post("/__test__/mail-drop/crash-at-next-message");
+        ASSERT_TRUE(armed);
+        ASSERT_EQ(armed->status, 204);
+        drop("padec.eml", "1");
+        ASSERT_TRUE(first.ended_within(std::chrono::seconds(30)));
+    }
+    EXPECT_TRUE(fs::exists(inbox / "processing" / "padec.eml"));
+
+    korvel::testing::ServiceProcess second(data_dir);
+    EXPECT_TRUE(wait_for(inbox / "failed" / "padec.eml"));
+    EXPECT_FALSE(fs::exists(inbox / "processing" / "padec.eml"));
+    std::ifstream reason_file(inbox / "failed" / "padec.eml.reason");
+    std::string reason;
+    std::getline(reason_file, reason);
+    EXPECT_NE(reason.find("did not finish"), std::string::npos) << reason;
+    // The next message is read as usual, and only it makes a document.
+    drop("naslednje.eml", "2");
+    EXPECT_TRUE(wait_for(inbox / "processed" / "naslednje.eml"));
+    httplib::Client client("127.0.0.1", second.port());
+    const auto listed =
+        client.Get("/api/received-invoices?business_unit_id=" + unit_id,
+                   {{"Authorization", "Bearer " + second.id_token("tenant.admin", password)}});
+    ASSERT_TRUE(listed);
+    const json documents = json::parse(listed->body)["results"];
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0]["s3_location"]["original_file_name"], "racun-2.pdf");
+    fs::remove_all(data_dir);
 }
 
 } // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fstream>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using korvel::testing::TestServer;
@@ -316,3 +320,108 @@ TEST(SecretFiles, AreCreatedOwnerOnlyAndNeverThroughALink) {
 }
 
 } // namespace
+
+namespace {
+
+long peak_resident_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+// Sends `text` on a connection of its own (from a thread, as a client that does not read until
+// it has sent everything) and answers all the service sent back until it closed.
+std::string exchange(int port, const std::string& text) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return "no connection";
+    }
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    std::thread sender([&] {
+        std::size_t sent = 0;
+        while (sent < text.size()) {
+            const ssize_t n = ::send(fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) {
+                return; // the service closed its side
+            }
+            sent += static_cast<std::size_t>(n);
+        }
+    });
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    sender.join();
+    ::close(fd);
+    return answer;
+}
+
+} // namespace
+
+TEST_F(SecurityTest, RequestHeadsPastTheLimitsAreRefusedBeforeTheyAreHeld) {
+    const std::string port = std::to_string(server->port());
+    const auto head = [&](std::size_t lines, std::size_t line_bytes, const std::string& close) {
+        std::string text = "GET /api/users/validate-vat-id?vat_id=12345679 HTTP/1.1\r\nHost: "
+                           "127.0.0.1:" +
+                           port + "\r\nConnection: " + close + "\r\n";
+        for (std::size_t i = 0; i < lines; ++i) {
+            const std::string name = "X-Filler-" + std::to_string(i) + ": ";
+            text += name +
+                    std::string(line_bytes > name.size() ? line_bytes - name.size() : 1, 'v') +
+                    "\r\n";
+        }
+        return text + "\r\n";
+    };
+    std::string body_of_lines(200 * 1024, '\n');
+    const std::string post =
+        "POST /api/users/confirm-sign-up HTTP/1.1\r\nHost: 127.0.0.1:" + port +
+        "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+        std::to_string(body_of_lines.size()) + "\r\n\r\n" + body_of_lines;
+    struct Case {
+        const char* what;
+        std::string request;
+        std::vector<std::string> statuses; // of the answers on the connection, in order
+    };
+    const Case cases[] = {
+        {"100,000 header lines", head(100000, 60, "close"), {"431"}},
+        {"one line past the count", head(99, 20, "close"), {"431"}},
+        {"up to the count", head(98, 20, "close"), {"200"}},
+        {"one header of 70 KiB", head(1, 70 * 1024, "close"), {"431"}},
+        {"60 KiB in all", head(30, 2048, "close"), {"200"}},
+        {"each request on a kept connection counted on its own",
+         head(90, 20, "keep-alive") + head(90, 20, "close"),
+         {"200", "200"}},
+        {"a body of many lines is no head", post, {"400"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The peak is measured from here (writing 5 to clear_refs resets it).
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long before = peak_resident_kib();
+        const std::string answer = exchange(server->port(), c.request);
+        EXPECT_LT(peak_resident_kib() - before, 10 * 1024);
+        std::vector<std::string> statuses;
+        for (auto at = answer.find("HTTP/1.1 "); at != std::string::npos;
+             at = answer.find("HTTP/1.1 ", at + 1)) {
+            statuses.push_back(answer.substr(at + 9, 3));
+        }
+        EXPECT_EQ(statuses, c.statuses) << answer.substr(0, 300);
+        if (c.statuses.front() == "431") {
+            EXPECT_NE(answer.find("REQUEST_HEADER_FIELDS_TOO_LARGE"), std::string::npos);
+        }
+    }
+    expect_still_serving();
+}

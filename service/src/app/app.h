@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "controller/header_limited_server.h"
 #include "controller/request_recorder.h"
 #include "controller/webhook_client.h"
 #include "service/services.h"
@@ -45,7 +46,7 @@ private:
     controller::WebhookClient webhook_client_;
     std::unique_ptr<service::Services> services_;
     controller::RequestRecorder recorder_;
-    httplib::Server server_;
+    controller::HeaderLimitedServer server_; // the one port: the API and the stand-ins
 };
 
 } // namespace korvel::app

@@ -58,6 +58,15 @@ void add_test_routes(httplib::Server& server, service::Services& s, RequestRecor
                    }
                    res.status = 204;
                });
+    // The next received mail ends the service while it is handled, as a crash in it would.
+    server.Post("/__test__/mail-drop/crash-at-next-message",
+                [&s](const httplib::Request&, httplib::Response& res) {
+                    if (!s.mail_drop) {
+                        throw not_found("Mail drop folder");
+                    }
+                    s.mail_drop->end_process_at_next_message();
+                    res.status = 204;
+                });
     server.Delete("/__test__/requests",
                   [&recorder](const httplib::Request&, httplib::Response& res) {
                       recorder.clear();

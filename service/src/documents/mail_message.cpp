@@ -43,6 +43,7 @@ std::string first_mailbox(InternetAddressList* list) {
 struct Walk {
     MailMessage* message;
     std::size_t max_file_bytes;
+    std::size_t max_files;
     std::size_t oversized = 0;
     int depth = 0;
 };
@@ -71,6 +72,10 @@ void collect_file(GMimeObject*, GMimeObject* object, gpointer data) {
     if (!content) {
         return;
     }
+    if (walk.message->files.size() + walk.oversized >= walk.max_files) {
+        ++walk.message->files_past_the_limit; // counted, never decoded
+        return;
+    }
     Owned<GMimeStream> decoded(g_mime_stream_mem_new());
     if (g_mime_data_wrapper_write_to_stream(content, decoded.get()) < 0) {
         return;
@@ -86,7 +91,8 @@ void collect_file(GMimeObject*, GMimeObject* object, gpointer data) {
 
 } // namespace
 
-MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::size_t* oversized) {
+MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::size_t max_files,
+                       std::size_t* oversized) {
     gmime::initialise_once();
     Owned<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(text.data(), text.size()));
     Owned<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
@@ -100,12 +106,12 @@ MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::s
     message.message_id = text_of(g_mime_message_get_message_id(m));
     message.subject = text_of(g_mime_message_get_subject(m));
     message.from = first_mailbox(g_mime_message_get_from(m));
-    message.reply_to = first_mailbox(g_mime_message_get_reply_to(m));
     add_mailboxes(g_mime_message_get_addresses(m, GMIME_ADDRESS_TYPE_TO), message.recipients);
     add_mailboxes(g_mime_message_get_addresses(m, GMIME_ADDRESS_TYPE_CC), message.recipients);
 
     GMimeHeaderList* headers = g_mime_object_get_header_list(object);
     const int count = g_mime_header_list_get_count(headers);
+    bool seen_return_path = false;
     for (int i = 0; i < count; ++i) {
         GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
         const std::string name = text_of(g_mime_header_get_name(header));
@@ -120,13 +126,15 @@ MailMessage parse_mail(std::string_view text, std::size_t max_file_bytes, std::s
             message.precedence = value;
         } else if (g_ascii_strcasecmp(name.c_str(), "List-Id") == 0) {
             message.has_list_id = true;
-        } else if (g_ascii_strcasecmp(name.c_str(), "Return-Path") == 0) {
-            message.has_return_path = true;
-            message.return_path = value;
+        } else if (g_ascii_strcasecmp(name.c_str(), "Return-Path") == 0 && !seen_return_path) {
+            // The topmost, written by the last server: any below came with the mail.
+            seen_return_path = true;
+            Owned<InternetAddressList> list(internet_address_list_parse(nullptr, value.c_str()));
+            message.envelope_sender = first_mailbox(list.get());
         }
     }
 
-    Walk walk{&message, max_file_bytes, 0, 0};
+    Walk walk{&message, max_file_bytes, max_files, 0, 0};
     g_mime_message_foreach(m, collect_file, &walk);
     if (oversized) {
         *oversized = walk.oversized;

@@ -2,6 +2,7 @@
 
 #include "document_jobs.h"
 #include "result_json.h"
+#include "sandbox.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,7 +24,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr std::uint64_t kMaxAnswer = std::uint64_t{1} << 31;
+// Far above any file a job makes from a received file of at most 35 MiB, and small enough that a
+// worker gone wrong cannot make the service hold gigabytes.
+constexpr std::uint64_t kMaxAnswer = std::uint64_t{64} << 20;
 
 bool write_all(int fd, const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
@@ -40,7 +43,7 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-enum class ReadEnd { Done, Closed, Timeout };
+enum class ReadEnd { Done, Closed, Timeout, TooLarge };
 
 ReadEnd read_all(int fd, void* data, std::size_t size, Clock::time_point deadline) {
     auto* p = static_cast<char*>(data);
@@ -81,14 +84,14 @@ bool read_exact(int fd, void* data, std::size_t size) {
     return true;
 }
 
-// One frame of an answer: its size, then its bytes.
-ReadEnd read_frame(int fd, std::string& frame, Clock::time_point deadline) {
+// One frame of an answer: its size, then its bytes; a size above `limit` is not read.
+ReadEnd read_frame(int fd, std::string& frame, std::uint64_t limit, Clock::time_point deadline) {
     std::uint64_t size = 0;
     const ReadEnd end = read_all(fd, &size, sizeof size, deadline);
     if (end != ReadEnd::Done)
         return end;
-    if (size > kMaxAnswer)
-        return ReadEnd::Closed;
+    if (size > limit)
+        return ReadEnd::TooLarge;
     frame.resize(size);
     return read_all(fd, frame.data(), frame.size(), deadline);
 }
@@ -261,9 +264,16 @@ Outcome<ExtractionPool::Answer> ExtractionPool::call(const json& request, std::s
                       write_all(w.fd, bytes.data(), bytes.size());
     std::string text;
     std::string data;
-    ReadEnd end = sent ? read_frame(w.fd, text, deadline) : ReadEnd::Closed;
+    // The JSON and the files together stay within one limit.
+    ReadEnd end = sent ? read_frame(w.fd, text, kMaxAnswer, deadline) : ReadEnd::Closed;
     if (end == ReadEnd::Done)
-        end = read_frame(w.fd, data, deadline);
+        end = read_frame(w.fd, data, kMaxAnswer - text.size(), deadline);
+    if (end == ReadEnd::TooLarge) {
+        // The rest of the answer is never read, so this worker cannot answer again.
+        w.stop();
+        return Result::fail(FailureKind::Crashed, "the extraction worker answered more than " +
+                                                      std::to_string(kMaxAnswer >> 20) + " MiB");
+    }
     if (end == ReadEnd::Timeout) {
         w.stop();
         const bool extracting = request.value("job", "") == "extract";
@@ -371,10 +381,17 @@ Outcome<std::string> ExtractionPool::merge_pdfs(const std::vector<std::string>& 
     return file({{"job", "merge_pdfs"}, {"sizes", sizes}}, body);
 }
 
-int run_worker() {
+int run_worker(const WorkerJobs& jobs) {
     // The protocol owns the original stdout; anything a library prints goes to stderr.
     const int out = ::dup(1);
     ::dup2(2, 1);
+    try {
+        enter_sandbox();
+    } catch (const std::exception& error) {
+        // A worker outside its sandbox never reads a file: the pool reports it as crashed.
+        std::cerr << "korvel-extract: " << error.what() << "\n";
+        return 4;
+    }
     for (;;) {
         std::uint32_t header_size = 0;
         if (!read_exact(0, &header_size, sizeof header_size))
@@ -393,7 +410,10 @@ int run_worker() {
                 return 2;
             const auto h = json::parse(header);
             const auto job = h.value("job", "extract");
-            answer = job == "extract" ? extraction_job(h, body) : run_document_job(job, h, body);
+            const auto own = jobs.find(job);
+            answer = own != jobs.end()  ? own->second(h, body)
+                     : job == "extract" ? extraction_job(h, body)
+                                        : run_document_job(job, h, body);
         } catch (const std::bad_alloc&) {
             // The address-space limit was reached; this process may be damaged, so it ends
             // after answering and the pool starts a fresh one.

@@ -2,6 +2,7 @@
 
 #include "engine.h"
 
+#include "document_jobs.h"
 #include "documents/file_type.h"
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -79,7 +82,13 @@ private:
     std::vector<std::unique_ptr<Worker>> workers_;
 };
 
-// The worker's side: reads requests on stdin, answers on stdout, until stdin closes.
-int run_worker();
+// Jobs a worker does besides its own, by name, taking the place of an own job of that name (a
+// test build of the worker uses this to act as a hostile one).
+using WorkerJobs =
+    std::map<std::string, std::function<JobAnswer(const nlohmann::json&, std::string_view)>>;
+
+// The worker's side: enters its sandbox, then reads requests on stdin and answers on stdout
+// until stdin closes.
+int run_worker(const WorkerJobs& jobs = {});
 
 } // namespace korvel::extraction

@@ -8,8 +8,11 @@
 #include <zlib.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
+#include <unistd.h>
 
 namespace korvel {
 namespace {
@@ -156,6 +159,43 @@ TEST(ExtractionPool, AWorkerPastTheTimeLimitIsStopped) {
     auto slow = pool.extract(corpus::scan(sample.pdf, {}), "scan.jpg");
     ASSERT_FALSE(slow);
     EXPECT_EQ(slow.failure->kind, FailureKind::TimeLimit);
+    EXPECT_TRUE(pool.worker_pids().empty());
+}
+
+TEST(ExtractionPool, AWorkerReachesNoNetworkAndWritesNoFile) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("korvel-sandbox-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "present") << "as it was";
+    auto o = pool_options();
+    o.worker_binary = KORVEL_HOSTILE_WORKER_BINARY;
+    ExtractionPool pool(o);
+    auto report = pool.viewable_pdf(folder.string());
+    ASSERT_TRUE(report) << report.failure->reason;
+    const auto attempts = nlohmann::json::parse(*report.value);
+    for (const char* attempt :
+         {"inet_socket", "inet6_socket", "unix_socket", "create_file", "open_for_writing",
+          "open_for_appending", "truncate", "make_folder", "remove", "rename", "fopen_append"}) {
+        EXPECT_EQ(attempts.value(attempt, -1), EACCES) << attempt;
+    }
+    EXPECT_EQ(attempts.value("read_file", -1), 0);
+    std::ifstream present(folder / "present");
+    std::string text;
+    std::getline(present, text);
+    EXPECT_EQ(text, "as it was");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ExtractionPool, AnAnswerOverTheLimitFailsAndTheWorkerIsReplaced) {
+    auto o = pool_options();
+    o.worker_binary = KORVEL_HOSTILE_WORKER_BINARY;
+    ExtractionPool pool(o);
+    auto merged = pool.merge_pdfs({"%PDF-1.4", "%PDF-1.4"});
+    ASSERT_FALSE(merged);
+    EXPECT_EQ(merged.failure->kind, FailureKind::Crashed);
+    EXPECT_NE(merged.failure->reason.find("more than 64 MiB"), std::string::npos)
+        << merged.failure->reason;
     EXPECT_TRUE(pool.worker_pids().empty());
 }
 

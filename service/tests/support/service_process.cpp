@@ -7,10 +7,21 @@
 #include <stdexcept>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace korvel::testing {
-ServiceProcess::ServiceProcess(const std::filesystem::path& data_dir) {
+ServiceProcess::ServiceProcess(const std::filesystem::path& data_dir,
+                               const std::vector<std::string>& extra_arguments) {
+    std::vector<std::string> arguments = {
+        KORVEL_SERVICE_BINARY, "--config",        KORVEL_TEST_CONFIG, "--port",        "0",
+        "--data-dir",          data_dir.string(), "--demo-file",      KORVEL_DEMO_FILE};
+    arguments.insert(arguments.end(), extra_arguments.begin(), extra_arguments.end());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) {
         throw std::runtime_error("pipe");
@@ -19,9 +30,7 @@ ServiceProcess::ServiceProcess(const std::filesystem::path& data_dir) {
     if (pid_ == 0) {
         dup2(pipe_fds[1], STDOUT_FILENO);
         close(pipe_fds[0]);
-        execl(KORVEL_SERVICE_BINARY, KORVEL_SERVICE_BINARY, "--config", KORVEL_TEST_CONFIG,
-              "--port", "0", "--data-dir", data_dir.c_str(), "--demo-file", KORVEL_DEMO_FILE,
-              nullptr);
+        execv(KORVEL_SERVICE_BINARY, argv.data());
         _exit(127);
     }
     close(pipe_fds[1]);
@@ -42,9 +51,24 @@ ServiceProcess::~ServiceProcess() {
 }
 
 void ServiceProcess::kill_hard() {
+    if (pid_ <= 0) {
+        return;
+    }
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
     pid_ = -1;
+}
+
+bool ServiceProcess::ended_within(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }
 
 std::string ServiceProcess::id_token(const std::string& user, const std::string& password) const {

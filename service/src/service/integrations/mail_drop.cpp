@@ -3,6 +3,7 @@
 #include "core/log.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -37,14 +38,20 @@ bool is_mail_file(const fs::directory_entry& entry) {
            name.front() != '.';
 }
 
-// Beside the earlier ones of the same name, never over them.
-void put_away(const fs::path& file, const fs::path& folder) {
+// Beside the earlier ones of the same name, never over them; answers where it went. A reason is
+// written beside it first, so whoever finds the mail there finds why.
+fs::path put_away(const fs::path& file, const fs::path& folder, const std::string& reason = "") {
     fs::create_directories(folder);
+    const std::string stem = file.stem().string();
     fs::path target = folder / file.filename();
     for (int n = 1; fs::exists(target); ++n) {
-        target = folder / (file.stem().string() + "-" + std::to_string(n) + ".eml");
+        target = folder / (stem + "-" + std::to_string(n) + ".eml");
+    }
+    if (!reason.empty()) {
+        std::ofstream(target.string() + ".reason", std::ios::binary) << reason << "\n";
     }
     fs::rename(file, target);
+    return target;
 }
 
 } // namespace
@@ -56,7 +63,27 @@ MailDrop::MailDrop(MailIntake& intake, MailDropSettings settings)
               {{"folder", settings_.folder.string()}, {"every_ms", settings_.interval.count()}});
 }
 
+void MailDrop::put_aside_unfinished() {
+    const fs::path processing = settings_.folder / "processing";
+    if (!fs::is_directory(processing)) {
+        return;
+    }
+    const std::string reason = "its handling did not finish: the service stopped while reading it";
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(processing)) {
+        if (is_mail_file(entry)) {
+            left.push_back(entry.path());
+        }
+    }
+    for (const auto& file : left) {
+        const fs::path failed = put_away(file, settings_.folder / "failed", reason);
+        log::warn("Received mail put aside",
+                  {{"file", failed.filename().string()}, {"result", "failed"}, {"reason", reason}});
+    }
+}
+
 int MailDrop::read_folder() {
+    std::call_once(unfinished_, [this] { put_aside_unfinished(); });
     fs::create_directories(settings_.folder);
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(settings_.folder)) {
@@ -81,17 +108,31 @@ int MailDrop::read_folder() {
 
 void MailDrop::handle_file(const fs::path& file) {
     MailOutcome outcome{MailOutcome::Result::Failed, "larger than the largest mail read", {}};
+    fs::path mail = file;
     if (fs::file_size(file) <= kMaxMailBytes) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in) {
-            throw std::runtime_error("cannot read the file");
+        // Out of the folder before it is read, so that whatever happens while it is handled it
+        // is never read twice.
+        mail = put_away(file, settings_.folder / "processing");
+        try {
+            std::ifstream in(mail, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            if (!in) {
+                throw std::runtime_error("cannot read the file");
+            }
+            if (end_process_.exchange(false)) {
+                std::_Exit(70);
+            }
+            outcome = intake_.handle(text.str());
+        } catch (...) {
+            put_away(mail, settings_.folder); // its documents could not be stored: read again
+            throw;
         }
-        outcome = intake_.handle(text.str());
     }
-    put_away(file, settings_.folder / folder_of(outcome.result));
-    nlohmann::json fields = {{"file", file.filename().string()},
+    const bool failed = outcome.result == MailOutcome::Result::Failed;
+    const fs::path target =
+        put_away(mail, settings_.folder / folder_of(outcome.result), failed ? outcome.reason : "");
+    nlohmann::json fields = {{"file", target.filename().string()},
                              {"result", folder_of(outcome.result)},
                              {"documents", outcome.documents}};
     if (!outcome.reason.empty()) {

@@ -70,14 +70,11 @@ bool MailIntake::may_answer(const documents::MailMessage& message,
                             const std::string& sender) const {
     const std::string auto_submitted = lower(trimmed(message.auto_submitted));
     const std::string precedence = lower(trimmed(message.precedence));
-    const std::string return_path = trimmed(message.return_path);
     const bool controls = std::any_of(sender.begin(), sender.end(),
                                       [](unsigned char c) { return c < 0x20 || c == 0x7f; });
     if (sender.empty() || controls || (!auto_submitted.empty() && auto_submitted != "no") ||
         precedence == "bulk" || precedence == "list" || precedence == "junk" ||
-        message.has_list_id ||
-        (message.has_return_path && (return_path.empty() || return_path == "<>")) ||
-        is_system_sender(sender)) {
+        message.has_list_id || is_system_sender(sender)) {
         return false;
     }
     const auto at = sender.rfind('@');
@@ -92,7 +89,7 @@ MailOutcome MailIntake::handle(const std::string& text) {
     std::size_t oversized = 0;
     documents::MailMessage message;
     try {
-        message = documents::parse_mail(text, kMaxFileBytes, &oversized);
+        message = documents::parse_mail(text, kMaxFileBytes, kAttachmentsPerMail, &oversized);
     } catch (const std::runtime_error& error) {
         return {MailOutcome::Result::Failed, error.what(), {}};
     }
@@ -120,6 +117,26 @@ MailOutcome MailIntake::handle(const std::string& text) {
                 {}};
     }
 
+    // The envelope sender when the receiving server gave one: From is whatever the sender wrote.
+    const std::string sender = readable(
+        lower(message.envelope_sender.empty() ? message.from : message.envelope_sender), 320);
+    // What passed a limit: the mail goes to failed/, and each unit's log says so.
+    std::vector<std::string> over_limits;
+    const auto report = [&](const store::BusinessUnit& unit, const std::string& reason) {
+        log::warn("Received mail refused past a limit", {{"business_unit_id", unit.aggregate_id},
+                                                         {"tenant_id", unit.tenant_id},
+                                                         {"sender", sender},
+                                                         {"reason", reason}});
+    };
+    if (message.files_past_the_limit > 0) {
+        over_limits.push_back(std::to_string(message.files_past_the_limit) +
+                              " attachments past the " + std::to_string(kAttachmentsPerMail) +
+                              " read of one mail");
+        for (const auto& [unit_id, unit] : units) {
+            report(unit, over_limits.back());
+        }
+    }
+
     std::vector<std::string> skipped;
     std::vector<std::size_t> usable;
     for (std::size_t i = 0; i < message.files.size(); ++i) {
@@ -133,9 +150,6 @@ MailOutcome MailIntake::handle(const std::string& text) {
     }
     if (oversized > 0) {
         skipped.push_back(std::to_string(oversized) + " larger than 35 MiB");
-    }
-    if (usable.empty()) {
-        return {MailOutcome::Result::Ignored, joined("no attachment Korvel reads", skipped), {}};
     }
 
     const std::string from = readable(message.from, 320);
@@ -153,12 +167,18 @@ MailOutcome MailIntake::handle(const std::string& text) {
         bool answers = false;
         context_.db.read([&](store::Connection& c) {
             const auto tenant = store::tenant_store::find(c, unit.tenant_id);
-            const auto& settings = NotificationService::effective(
+            // A copy: the tenant's side of the choice is a temporary.
+            const json settings = NotificationService::effective(
                 unit.notification_configuration,
                 tenant ? tenant->notification_configuration : json());
             answers = settings.is_object() && settings.value("auto_response_new_document", false);
         });
+        std::size_t past_the_hour = 0;
         for (const std::size_t i : usable) {
+            if (!documents_.take(unit_id + "\n" + sender, clock::now_ms())) {
+                ++past_the_hour;
+                continue;
+            }
             const auto& file = message.files[i];
             const std::string name = readable(file.name, 400);
             try {
@@ -176,9 +196,12 @@ MailOutcome MailIntake::handle(const std::string& text) {
                 skipped.push_back(name + ": " + refusal.what());
             }
         }
-    }
-    if (outcome.documents.empty()) {
-        return {MailOutcome::Result::Ignored, joined("no attachment Korvel reads", skipped), {}};
+        if (past_the_hour > 0) {
+            over_limits.push_back(std::to_string(past_the_hour) + " documents past the " +
+                                  std::to_string(kDocumentsPerSenderAndUnitPerHour) +
+                                  " one sender may send a unit in an hour");
+            report(unit, over_limits.back());
+        }
     }
     for (const auto& id : created) {
         notifications_.document_received(id);
@@ -186,7 +209,13 @@ MailOutcome MailIntake::handle(const std::string& text) {
     if (!answered_names.empty()) {
         answer(message, answered_names);
     }
-    if (!skipped.empty()) {
+    if (!over_limits.empty()) {
+        over_limits.insert(over_limits.end(), skipped.begin(), skipped.end());
+        outcome.result = MailOutcome::Result::Failed;
+        outcome.reason = joined("refused past the limits", over_limits);
+    } else if (outcome.documents.empty()) {
+        return {MailOutcome::Result::Ignored, joined("no attachment Korvel reads", skipped), {}};
+    } else if (!skipped.empty()) {
         outcome.reason = joined("some attachments skipped", skipped);
     }
     return outcome;
@@ -194,10 +223,16 @@ MailOutcome MailIntake::handle(const std::string& text) {
 
 void MailIntake::answer(const documents::MailMessage& message,
                         const std::vector<std::string>& names) {
-    const std::string sender =
-        readable(message.reply_to.empty() ? message.from : message.reply_to, 320);
+    // Only to the envelope sender: Reply-To and From are whatever the sender chose to write, so
+    // answering them would send this mail's subject and file names wherever a forger likes.
+    const std::string sender = readable(message.envelope_sender, 320);
     if (!may_answer(message, sender)) {
         log::info("No automatic reply to this mail", {{"sender", sender}});
+        return;
+    }
+    if (!replies_.take(lower(sender), clock::now_ms())) {
+        log::info("No automatic reply to this mail: one went to this sender within the hour",
+                  {{"sender", sender}});
         return;
     }
     const std::string subject = readable(message.subject, 200);
