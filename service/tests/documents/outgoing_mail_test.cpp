@@ -71,7 +71,7 @@ TEST(OutgoingMail, IsAnRfc5322MessageThatReadsBackAsWritten) {
             ASSERT_LT(ch, 0x80) << "the message is not 7-bit";
         }
 
-        const auto read = korvel::documents::parse_mail(mail, 1 << 20);
+        const auto read = korvel::documents::parse_mail(mail, 1 << 20, 20);
         EXPECT_EQ(read.from, "noreply@inbox.example");
         EXPECT_EQ(read.subject, "Korvel daily summary");
         EXPECT_EQ(read.recipients, std::vector<std::string>{"ana.novak@firma.example"});

@@ -195,6 +195,11 @@ std::vector<documents::InvoiceLine> lines_of(const json& items) {
 
 } // namespace
 
+std::string field_value(const json& details, FieldKey key) {
+    const json& object = details.is_object() ? details : json::object();
+    return Fields(object.value("fields", json::array()))[key];
+}
+
 ConfirmedInvoice read_confirmed(const json& details, bool is_proforma) {
     const json& object = details.is_object() ? details : json::object();
     const Fields fields(object.value("fields", json::array()));

@@ -1,6 +1,6 @@
 #include "service/invoices/key_data.h"
 
-#include "documents/eslog_invoice.h"
+#include "service/invoices/confirmed_details.h"
 
 #include <array>
 
@@ -8,21 +8,23 @@ namespace korvel::service {
 
 namespace {
 
-constexpr std::array<KeyDatum, 5> kKeyData{{
-    {"invoice_number", "invoice number"},
-    {"buyer_name", "buyer name"},
-    {"supplier_vat_id", "supplier VAT ID"},
-    {"buyer_vat_id", "buyer VAT ID"},
-    {"total_amount", "total amount"},
+using extraction::FieldKey;
+
+const std::array<std::pair<FieldKey, KeyDatum>, 5> kKeyData{{
+    {FieldKey::InvoiceNumber, {"invoice_number", "invoice number"}},
+    {FieldKey::BuyerName, {"buyer_name", "buyer name"}},
+    {FieldKey::SupplierVatId, {"supplier_vat_id", "supplier VAT ID"}},
+    {FieldKey::BuyerVatId, {"buyer_vat_id", "buyer VAT ID"}},
+    {FieldKey::TotalAmount, {"total_amount", "total amount"}},
 }};
 
 } // namespace
 
 std::vector<KeyDatum> missing_key_data(const nlohmann::json& received_details) {
     std::vector<KeyDatum> missing;
-    for (const auto& datum : kKeyData) {
-        // The confirmed details' reading knows each document type's names for the same datum.
-        if (documents::confirmed_value(received_details, datum.name).empty()) {
+    for (const auto& [key, datum] : kKeyData) {
+        // Each document type names the same datum its own way.
+        if (field_value(received_details, key).empty()) {
             missing.push_back(datum);
         }
     }
