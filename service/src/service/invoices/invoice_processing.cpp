@@ -89,7 +89,7 @@ void InvoiceProcessing::process(const std::string& id) {
             pdf = bytes;
         }
         const std::string type_name = context_.db.read([&](Connection& c) {
-            return flow_of(c, invoice->business_unit_id).document_type_name;
+            return flow_of(c, invoice->business_unit_id).document_type(context_.settings.stage);
         });
         documents =
             extraction_.extract(bytes, invoice->original_file_name, invoice->batch, type_name);
@@ -164,7 +164,7 @@ void InvoiceProcessing::process(const std::string& id) {
             part.received_details = documents[i].received_details;
             part.text_blocks = documents[i].text_blocks;
             part.recognition_type = documents[i].recognition_type;
-            part.document_type_name = flow.document_type_name;
+            part.document_type_name = flow.document_type(context_.settings.stage);
             part.extraction_failed = false;
             json noted = json::object();
             if (!documents[i].notes.empty()) {

@@ -64,12 +64,17 @@ Flow flow_of(Connection& c, const BusinessUnit& unit) {
         exporting.is_object() && exporting.value("name", "") == "FolderExportConfigurationDto";
     flow.envelope = exporting.is_object() && exporting.value("export_eslog_envelope", false);
     flow.batch_splitting = processing.is_object() && processing.value("batch_splitting", false);
+    flow.minimax = unit.integration_type == "MINIMAX";
     flow.document_type_name =
         processing.is_object() ? processing.value("document_type_name", "") : "";
-    if (flow.document_type_name.empty()) {
-        flow.document_type_name = "invoice-generic";
-    }
     return flow;
+}
+
+std::string Flow::document_type(const std::string& stage) const {
+    if (!document_type_name.empty()) {
+        return document_type_name;
+    }
+    return minimax ? "invoice-minimax-" + stage : "invoice-generic";
 }
 
 Flow flow_of(Connection& c, const std::string& unit_id) {

@@ -33,7 +33,11 @@ struct Flow {
     bool folder_export = false; // exported by a user's machine into a folder
     bool envelope = false;
     bool batch_splitting = false; // files from the unit's mailbox
-    std::string document_type_name;
+    bool minimax = false;
+    std::string document_type_name; // as configured, may be empty
+    // The extraction model of the unit's documents: the configured one, else, for a Minimax unit
+    // (whose configuration names none), Minimax's of the client's stage, else the generic one.
+    std::string document_type(const std::string& stage) const;
 };
 Flow flow_of(store::Connection& c, const store::BusinessUnit& unit);
 Flow flow_of(store::Connection& c, const std::string& unit_id);
