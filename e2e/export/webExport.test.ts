@@ -46,8 +46,10 @@ test.describe('exporting in a browser', () => {
     const run = Date.now().toString(36);
     const folderUnit = await createFolderUnit(admin, 'REVIEW_REQUIRED', '/tmp/korvel-e2e-export');
     const unit = { aggregate_id: folderUnit.id, name: folderUnit.name };
-    const exported = await submitted(unit, `Takoj ${run}.pdf`, invoiceLines(`T-${run}`));
-    const failing = await submitted(unit, `Napaka ${run}.pdf`, invoiceLines(`N-${run}`, { name: 'Drugi dobavitelj d.o.o.', vatId: 'SI10000011' }));
+    // The e-SLOG needs the number: the page's reader finds one of digits, not every run id.
+    const number = String(Date.now()).slice(-6);
+    const exported = await submitted(unit, `Takoj ${run}.pdf`, invoiceLines(`T-${number}`));
+    const failing = await submitted(unit, `Napaka ${run}.pdf`, invoiceLines(`N-${number}`, { name: 'Drugi dobavitelj d.o.o.', vatId: 'SI10000011' }));
     const page = await signedInPage(browser, admin, { acceptDownloads: true });
     const sent = confirmRequests(page);
     const downloads: { name: string; bytes: Buffer }[] = [];

@@ -193,7 +193,8 @@ test.describe('Minimax suppliers in the review', () => {
   test('a document of a Minimax unit is reviewed in the Minimax layout with its VAT rows and confirmed with its document type', async ({ browser }) => {
     const units = (await (await callServiceAs(admin, 'GET', 'business-units')).json()) as { results: (Unit & { integration_type: string })[] };
     const minimax = units.results.find((unit) => unit.integration_type === 'MINIMAX')!;
-    const record = await submitted(minimax, `postavitev-${run}.pdf`, invoiceLines(`M-${run}`));
+    // Exported at once: the e-SLOG needs the number, and the page's reader finds one of digits, not every run id.
+    const record = await submitted(minimax, `postavitev-${run}.pdf`, invoiceLines(`M-${String(Date.now()).slice(-6)}`));
     const page = await signedInPage(browser, admin, { viewport: { width: 1600, height: 1000 } });
     const sent = confirmRequests(page);
     await openDocument(page, record.aggregate_id);

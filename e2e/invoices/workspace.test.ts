@@ -112,7 +112,7 @@ test.describe('the invoice workspace', () => {
     await expect(clerk).toHaveURL(/\/dashboard$/);
   });
 
-  test('a tenant left with one business unit has it chosen when the workspace opens, with its documents listed', async ({ page }) => {
+  test('a tenant left with one business unit, the one it worked in deleted, has the other chosen when the workspace opens, with its documents listed', async ({ page }) => {
     const company = await registeredCompany();
     await completeSetupOf(company.email, companyPassword);
     const token = await idTokenFor(company.email, companyPassword);
@@ -144,14 +144,20 @@ test.describe('the invoice workspace', () => {
     const select = page.getByTestId('business-unit-select');
     await expect(select).not.toContainText(kept.name);
     await expect(select).not.toContainText(removed.name);
+    // The user works in the unit that is then deleted.
+    await select.click();
+    await page.getByRole('option', { name: new RegExp(`^${removed.name} `) }).click();
+    await expect(select).toContainText(removed.name);
 
-    await page.goto('/settings/business-units');
+    // Within the client: a new start would choose the first unit again.
+    await page.getByTestId('drawer-button').click();
+    await page.getByTestId('drawer').locator('a[href="/settings"]').click();
+    await page.locator('a[href="/settings/business-units"]').click();
     await page.getByTestId('business-unit-table').locator('tbody tr', { hasText: removed.name }).getByRole('button').last().click();
     await page.getByTestId('unit-delete').click();
     await page.getByTestId('confirmation-dialog').getByTestId('confirm').click();
     await expect(page.getByTestId('business-unit-table').locator('tbody tr', { hasText: removed.name })).toHaveCount(0);
 
-    await page.getByTestId('drawer-button').click();
     await page.getByTestId('drawer').locator('a[href="/dashboard"]').click();
     await expect(page).toHaveURL(/\/dashboard$/);
     await expect(select).toContainText(kept.name);
