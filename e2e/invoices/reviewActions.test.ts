@@ -190,6 +190,34 @@ test.describe('reviewing and confirming a document', () => {
 test.describe('Minimax suppliers in the review', () => {
   test.setTimeout(120_000);
 
+  test('a document of a Minimax unit is reviewed in the Minimax layout with its VAT rows and confirmed with its document type', async ({ browser }) => {
+    const units = (await (await callServiceAs(admin, 'GET', 'business-units')).json()) as { results: (Unit & { integration_type: string })[] };
+    const minimax = units.results.find((unit) => unit.integration_type === 'MINIMAX')!;
+    // Exported at once: the e-SLOG needs the number, and the page's reader finds one of digits, not every run id.
+    const record = await submitted(minimax, `postavitev-${run}.pdf`, invoiceLines(`M-${String(Date.now()).slice(-6)}`));
+    const page = await signedInPage(browser, admin, { viewport: { width: 1600, height: 1000 } });
+    const sent = confirmRequests(page);
+    await openDocument(page, record.aggregate_id);
+
+    const form = page.getByTestId('details-tab');
+    const keys = await form.locator('[data-field-key]').evaluateAll((fields) => fields.map((field) => (field as HTMLElement).dataset.fieldKey));
+    expect(keys).toEqual(['supplier_vat_id', 'invoice_number', 'payment_reference', 'invoice_date', 'service_date', 'payment_due_date', 'net_amount', 'vat_amount', 'total_amount', 'iban', 'document_type', 'currency_code']);
+    await expect(form.getByTestId('field-document_type')).toBeHidden();
+    await expect(page.getByTestId('minimax-supplier-input').locator('input').first()).toHaveValue('Dobavitelj d.o.o. (SI11223359)');
+    // The Minimax document type has a VAT breakdown.
+    await expect(page.getByTestId('vat-section')).toBeVisible();
+    await expect(page.locator('[data-testid^="vat-card-"]')).not.toHaveCount(0);
+
+    await page.getByTestId('confirm-invoice').click();
+    await expect(page.getByText(either('Račun je bil uspešno potrjen', 'Invoice was successfully confirmed'))).toBeVisible();
+    expect(sent).toHaveLength(1);
+    const fields = Object.fromEntries(sent[0].details.fields.map((field) => [field.name, field.value.map((value) => value.value)]));
+    expect(fields).toMatchObject({ document_type: ['INVOICE'], currency_code: ['EUR'], total_amount: ['122.00'], invoice_date: ['2025-03-03'] });
+    expect(sent[0].details.vat_rates.length).toBeGreaterThan(0);
+    expect(sent[0].minimax_customer_id).not.toBeNull();
+    expect(['CONFIRMED', 'EXPORTED']).toContain((await invoiceRecord(record.aggregate_id)).status);
+  });
+
   test('preselects the supplier with the invoice VAT id and creates a missing one', async ({ browser }) => {
     const units = (await (await callServiceAs(admin, 'GET', 'business-units')).json()) as { results: (Unit & { integration_type: string })[] };
     const minimax = units.results.find((unit) => unit.integration_type === 'MINIMAX')!;
@@ -222,7 +250,8 @@ test.describe('Minimax suppliers in the review', () => {
     await expect(dialog).toBeHidden();
     await expect(picker.locator('input').first()).toHaveValue(new RegExp(`\\(${unknownVat.slice(2)}\\)$`));
 
-    for (const key of ['invoice_date', 'received_at_date', 'service_date', 'payment_due_date']) {
+    // The Minimax layout has no date of receipt.
+    for (const key of ['invoice_date', 'service_date', 'payment_due_date']) {
       if (!(await fieldInput(page, key).inputValue())) await fieldInput(page, key).fill('01.12.2026');
     }
     await page.waitForTimeout(400);

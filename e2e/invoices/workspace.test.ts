@@ -1,5 +1,8 @@
 import { expect, test, type Page } from '@playwright/test';
-import { either, signedInPage } from '../support/demo';
+import { textPdf } from '../../client/test/pdfFixture';
+import { companyPassword, registeredCompany } from '../support/companies';
+import { completeSetupOf, either, idTokenFor, openInEnglish, serviceOrigin, signInWithPassword, signedInPage } from '../support/demo';
+import { invoiceLines } from '../support/review';
 import { jpegScan, textPdfDocument, threePageTiff, type TestDocument } from '../support/documents';
 
 const unitName = 'Demo – e-SLOG v mapo';
@@ -107,5 +110,57 @@ test.describe('the invoice workspace', () => {
     await clerk.goto('/dashboard/00000000-0000-4000-8000-000000000000');
     await expect(clerk.getByText(either('Račun ne obstaja.', 'Invoice does not exist.'))).toBeVisible();
     await expect(clerk).toHaveURL(/\/dashboard$/);
+  });
+
+  test('a tenant left with one business unit, the one it worked in deleted, has the other chosen when the workspace opens, with its documents listed', async ({ page }) => {
+    const company = await registeredCompany();
+    await completeSetupOf(company.email, companyPassword);
+    const token = await idTokenFor(company.email, companyPassword);
+    const asCompany = async (method: string, path: string, body?: unknown) =>
+      fetch(`${serviceOrigin}/api/${path}`, { method, headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' }, body: body === undefined ? undefined : JSON.stringify(body) });
+    const run = Date.now().toString(36);
+    const [kept, removed] = await Promise.all(
+      [`Ostane ${run}`, `Odide ${run}`].map(async (name) => {
+        const answer = await asCompany('POST', 'business-units', { name, ident: '', integration_type: 'ESLOG' });
+        expect(answer.status, await answer.clone().text()).toBe(201);
+        return (await answer.json()) as { aggregate_id: string; name: string };
+      }),
+    );
+    const submitted = await asCompany('POST', 'v1/process-invoice', {
+      base64file: Buffer.from(textPdf(invoiceLines(`E-${run}`))).toString('base64'),
+      file_name: `edina-${run}.pdf`,
+      business_unit_id: kept.aggregate_id,
+    });
+    expect(submitted.status).toBe(201);
+    const { aggregate_id: documentId } = (await submitted.json()) as { aggregate_id: string };
+    await expect
+      .poll(async () => ((await (await asCompany('GET', `received-invoices/${documentId}?put_in_review=false`)).json()) as { status: string }).status, { timeout: 60_000 })
+      .toBe('WAITING_REVIEW');
+
+    await openInEnglish(page, '/login');
+    await signInWithPassword(page, company.email, companyPassword);
+    await expect(page.getByTestId('dashboard')).toBeVisible({ timeout: 15_000 });
+    // With two units the workspace asks which one.
+    const select = page.getByTestId('business-unit-select');
+    await expect(select).not.toContainText(kept.name);
+    await expect(select).not.toContainText(removed.name);
+    // The user works in the unit that is then deleted.
+    await select.click();
+    await page.getByRole('option', { name: new RegExp(`^${removed.name} `) }).click();
+    await expect(select).toContainText(removed.name);
+
+    // Within the client: a new start would choose the first unit again.
+    await page.getByTestId('drawer-button').click();
+    await page.getByTestId('drawer').locator('a[href="/settings"]').click();
+    await page.locator('a[href="/settings/business-units"]').click();
+    await page.getByTestId('business-unit-table').locator('tbody tr', { hasText: removed.name }).getByRole('button').last().click();
+    await page.getByTestId('unit-delete').click();
+    await page.getByTestId('confirmation-dialog').getByTestId('confirm').click();
+    await expect(page.getByTestId('business-unit-table').locator('tbody tr', { hasText: removed.name })).toHaveCount(0);
+
+    await page.getByTestId('drawer').locator('a[href="/dashboard"]').click();
+    await expect(page).toHaveURL(/\/dashboard$/);
+    await expect(select).toContainText(kept.name);
+    await expect(page.getByTestId(`invoice-item-${documentId}`)).toBeVisible();
   });
 });

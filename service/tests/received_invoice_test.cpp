@@ -227,6 +227,47 @@ TEST_F(ReceivedInvoiceTest, EveryAcceptedKindBecomesAViewablePdfWaitingForReview
     }
 }
 
+TEST_F(ReceivedInvoiceTest, EachUnitsDocumentsAreReadWithTheModelItsReviewLayoutNames) {
+    // A Minimax unit's configuration names no model: its documents are read as Minimax's, with
+    // the fields of the Minimax layout; a unit that names one keeps it, others read generically.
+    const auto unit_with = [](const char* name, const json& processing) {
+        json body{{"name", name}, {"ident", ""}, {"integration_type", "ESLOG"}};
+        if (!processing.is_null()) {
+            body["integration_configuration"] = {{"processing_configuration", processing}};
+        }
+        const auto answer = server->api("POST", "business-units", tokens["tenant.admin"], body);
+        EXPECT_EQ(answer.status, 201) << answer.text;
+        return answer.body.value("aggregate_id", "");
+    };
+    const std::string named =
+        unit_with("Model e-SLOG", {{"name", "ProcessingConfigurationDto"},
+                                   {"document_type_name", "invoice-morva-eslog-production"}});
+    const std::string unnamed = unit_with("Brez modela", nullptr);
+    const struct {
+        std::string unit;
+        const char* model;
+        const char* first_field;
+    } cases[] = {
+        {units["minimax"], "invoice-minimax-production", "supplier_vat_id"},
+        {named, "invoice-morva-eslog-production", "vat_id_publisher"},
+        {unnamed, "invoice-generic", "supplier_name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const auto answer =
+            submit("tenant.admin", c.unit,
+                   fixtures::text_pdf({"Dobavitelj d.o.o.", "ID za DDV: SI11223359",
+                                       "RACUN st. 2026-7", "Za placilo: 122,00 EUR"}),
+                   "model.pdf");
+        ASSERT_EQ(answer.status, 201) << answer.text;
+        settle();
+        const json invoice = record(answer.body["aggregate_id"]);
+        EXPECT_EQ(invoice["document_type_name"], c.model);
+        // The fields come in the order of the model's layout.
+        EXPECT_EQ(invoice["received_details"]["fields"][0]["name"], c.first_field);
+    }
+}
+
 TEST_F(ReceivedInvoiceTest, ElectronicInvoicesOfEveryKindAreReadAndWhatTheReadingNotedIsKept) {
     const std::string data = KORVEL_EXTRACTION_DATA;
     const struct {

@@ -1,35 +1,6 @@
 import { expect, test, type Page } from '@playwright/test';
-import { chooseOption, idTokenFor, openInEnglish, serviceOrigin, signInWithPassword, signOutFromMenu } from '../../support/demo';
-
-const password = 'Novo!Geslo2025';
-let accounts = 0;
-
-interface NewCompany {
-  email: string;
-  vatId: string;
-}
-
-/** A company that has just registered and confirmed its account, not yet set up. */
-async function registeredCompany(vatId = 'SI11223359'): Promise<NewCompany> {
-  accounts += 1;
-  const email = `setup.${Date.now()}.${accounts}@test.korvel.example`;
-  const signUp = await fetch(`${serviceOrigin}/api/users/sign-up`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ vat_id: vatId, email, password, locale: 'en' }),
-  });
-  expect(signUp.status).toBe(201);
-  const { aggregate_id: username } = (await signUp.json()) as { aggregate_id: string };
-  const codes = (await (await fetch(`${serviceOrigin}/__test__/codes?email=${encodeURIComponent(email)}`)).json()) as { results: { kind: string; code: string }[] };
-  const code = codes.results.filter((message) => message.kind === 'confirm_sign_up').at(-1)?.code;
-  const confirm = await fetch(`${serviceOrigin}/api/users/confirm-sign-up`, {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: JSON.stringify({ username, confirmation_code: code }),
-  });
-  expect(confirm.status).toBe(204);
-  return { email, vatId };
-}
+import { companyPassword as password, registeredCompany, type NewCompany } from '../../support/companies';
+import { callServiceAs, chooseOption, demoUser, idTokenFor, openInEnglish, serviceOrigin, signInWithPassword, signOutFromMenu } from '../../support/demo';
 
 interface Organisation {
   tenant: {
@@ -177,5 +148,40 @@ test.describe('initial setup', () => {
     const { tenant } = await organisation(company);
     expect(tenant.setup_completed).toBe(false);
     expect(tenant.profile).toMatchObject({ vat_id: company.vatId, billing_email: 'racuni@dobavitelj.example', city: 'Ljubljana' });
+  });
+
+  test('the operator works in a tenant that is not set up without being shown its wizard', async ({ page }) => {
+    const name = `Brez nastavitve ${Date.now().toString(36)}`;
+    const created = await callServiceAs('operator', 'POST', 'tenant', {
+      name,
+      language: 'sl',
+      integration_type: 'ESLOG',
+      reject_incomplete_documents: false,
+      auto_confirm_eslog_invoices: true,
+      integration_configuration: { import_configuration: null, export_configuration: null, processing_configuration: null },
+    });
+    expect(created.status, await created.clone().text()).toBe(201);
+    const tenant = (await created.json()) as { aggregate_id: string; setup_completed: boolean };
+    expect(tenant.setup_completed).toBe(false);
+
+    const operator = demoUser('operator');
+    await openInEnglish(page, '/login');
+    await signInWithPassword(page, operator.name, operator.password);
+    await expect(page.getByTestId('dashboard')).toBeVisible({ timeout: 15_000 });
+    await chooseOption(page, page.getByTestId('tenant-selector'), name);
+
+    // The wizard would cover the page: the operator's clicks reach the pages behind it.
+    await page.getByTestId('drawer-button').click();
+    await page.getByTestId('drawer').locator('a[href="/history"]').click();
+    await expect(page).toHaveURL(/\/history$/);
+    await expect(page.getByTestId('history-table')).toBeVisible();
+    await page.getByTestId('tenants-button').click();
+    await expect(page).toHaveURL(/\/tenants$/);
+    await expect(page.getByTestId('tenant-table')).toContainText(name);
+    await expect(page.getByTestId('tenant-selector')).toContainText(name);
+    await expect(page.getByTestId('initial-setup')).toHaveCount(0);
+    // Nothing of the setup was done on the operator's behalf.
+    const stored = (await (await callServiceAs('operator', 'GET', `tenant/${tenant.aggregate_id}`)).json()) as { setup_completed: boolean };
+    expect(stored.setup_completed).toBe(false);
   });
 });

@@ -1,6 +1,6 @@
 import { expect, test } from '@playwright/test';
-import { callServiceAs, expectSignedInAs, signInWithPassword, signOutFromMenu } from '../../support/demo';
-import { expectSnackbar, mailedSecret, signInAsTenantAdmin } from '../administration';
+import { callServiceAs, chooseOption, expectSignedInAs, signInWithPassword, signOutFromMenu } from '../../support/demo';
+import { expectSnackbar, mailedSecret, signInAsTenantAdmin, tenantUnits } from '../administration';
 
 test.describe('user management', () => {
   test('an administrator invites a user, who signs in with the mailed password and sets a new one', async ({ page }) => {
@@ -84,5 +84,47 @@ test.describe('user management', () => {
     await page.getByTestId('confirm').click();
     await expectSnackbar(page, 'Uporabnik je bil uspešno izbrisan.');
     await expect(table).not.toContainText('leaving.clerk');
+  });
+
+  test('an administrator changes a user\'s role and units, and the saved user is what the service and the form show', async ({ page }) => {
+    const created = await callServiceAs('tenant.admin', 'POST', 'users', {
+      name: 'moving.clerk',
+      email: 'moving.clerk@demo.korvel.example',
+      role: 'BU_READ_ONLY_USER',
+      authorized_business_unit_ids: ['*'],
+      locale: 'sl',
+    });
+    expect(created.status).toBe(201);
+    const { aggregate_id: id } = (await created.json()) as { aggregate_id: string };
+    const unit = (await tenantUnits()).find((candidate) => candidate.name === 'Demo – e-SLOG v mapo')!;
+    await signInAsTenantAdmin(page);
+    await page.goto('/settings/users');
+    const table = page.getByTestId('users-table');
+    const row = table.locator('tr', { hasText: 'moving.clerk@demo.korvel.example' });
+    await expect(row).toContainText('Uporabnik samo za branje');
+
+    await page.getByTestId('user-menu-moving.clerk').click();
+    await page.getByTestId('edit-user').click();
+    const dialog = page.getByTestId('user-dialog');
+    await expect(dialog.getByLabel('Dovoli vse')).toBeChecked();
+    await chooseOption(page, dialog.getByTestId('user-role'), 'Uporabnik za branje in urejanje');
+    // From every unit to one: "all" off, then the one unit's box.
+    await dialog.getByLabel('Dovoli vse').uncheck();
+    await dialog.getByRole('checkbox', { name: unit.name, exact: true }).check();
+    await expect(dialog.getByTestId('authorized-count')).toContainText('1/');
+    await dialog.getByTestId('save-user').click();
+    await expectSnackbar(page, 'Uporabnik je bil uspešno urejen.');
+    await expect(dialog).toBeHidden();
+    await expect(row).toContainText('Uporabnik za branje in urejanje');
+
+    const saved = (await (await callServiceAs('tenant.admin', 'GET', `users/${id}/`)).json()) as { role: string; authorized_business_unit_ids: string[]; email: string };
+    expect(saved).toMatchObject({ role: 'BU_USER', authorized_business_unit_ids: [unit.aggregate_id], email: 'moving.clerk@demo.korvel.example' });
+
+    // Opened again, the form starts from what was saved.
+    await page.getByTestId('user-menu-moving.clerk').click();
+    await page.getByTestId('edit-user').click();
+    await expect(dialog.getByTestId('user-role')).toContainText('Uporabnik za branje in urejanje');
+    await expect(dialog.getByLabel('Dovoli vse')).not.toBeChecked();
+    await expect(dialog.getByRole('checkbox', { name: unit.name, exact: true })).toBeChecked();
   });
 });

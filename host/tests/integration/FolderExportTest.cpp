@@ -10,7 +10,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -91,12 +93,11 @@ private:
     QByteArray m_token;
 };
 
-QString createDirectExportUnit(const Api& api, const QString& folder) {
+QString createFolderUnit(const Api& api, const QString& folder, const QString& flow) {
     const QJsonObject exportConfiguration{{"name", "FolderExportConfigurationDto"},
                                           {"folder_path", folder},
                                           {"export_eslog_envelope", true}};
-    const QJsonObject processing{{"name", "ProcessingConfigurationDto"},
-                                 {"processing_flow", "DIRECT_EXPORT"}};
+    const QJsonObject processing{{"name", "ProcessingConfigurationDto"}, {"processing_flow", flow}};
     return api("POST", "business-units",
                {{"name", "Izvoz " + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8)},
                 {"ident", ""},
@@ -109,15 +110,13 @@ QString createDirectExportUnit(const Api& api, const QString& folder) {
         .toString();
 }
 
-/// A one-page text PDF that the extraction engine reads as an invoice.
-QByteArray invoicePdf(const QString& number) {
-    // What the e-SLOG of the export needs: the supplier with its VAT id, a date and the amount.
-    const QString text =
-        QStringLiteral(
-            "BT /F1 12 Tf 72 720 Td (RACUN st. %1) Tj 0 -20 Td "
-            "(Dobavitelj: Testna firma d.o.o., ID za DDV: SI12345679) Tj 0 -20 Td "
-            "(Datum racuna: 01.12.2026) Tj 0 -20 Td (Znesek za placilo: 122,00 EUR) Tj ET")
-            .arg(number);
+/// A one-page text PDF of these lines, which the extraction engine reads.
+QByteArray textPdf(const QStringList& lines) {
+    QString text = QStringLiteral("BT /F1 12 Tf 72 720 Td");
+    for (int i = 0; i < lines.size(); ++i) {
+        text += (i ? QStringLiteral(" 0 -20 Td (") : QStringLiteral(" (")) + lines[i] + ") Tj";
+    }
+    text += " ET";
     QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Resources << "
@@ -141,10 +140,26 @@ QByteArray invoicePdf(const QString& number) {
     return pdf;
 }
 
+/// What the e-SLOG of the export needs: the supplier with its VAT id, a date and the amount.
+QByteArray invoicePdf(const QString& number) {
+    return textPdf({"RACUN st. " + number, "Dobavitelj: Testna firma d.o.o., ID za DDV: SI12345679",
+                    "Datum racuna: 01.12.2026", "Znesek za placilo: 122,00 EUR"});
+}
+
+/// An invoice with every date the review asks for but the date of receipt.
+QByteArray reviewedInvoicePdf(const QString& number) {
+    return textPdf(
+        {"Dobavitelj d.o.o.", "Trzaska cesta 20, 1000 Ljubljana", "ID za DDV: SI11223359",
+         "Kupec: Demo d.o.o., Slovenska cesta 1, 1000 Ljubljana", "ID za DDV kupca: SI12345679",
+         "RACUN st. " + number, "Datum racuna: 03.03.2025", "Datum opravljene storitve: 28.02.2025",
+         "Rok placila: 02.04.2025", "Osnova za DDV 22 %: 100,00 EUR", "DDV 22 %: 22,00 EUR",
+         "Za placilo: 122,00 EUR"});
+}
+
 QString submit(const Api& api, const QString& unit, const QString& fileName,
-               const QString& number) {
+               const QByteArray& pdf) {
     return api("POST", "v1/process-invoice",
-               {{"base64file", QString::fromLatin1(invoicePdf(number).toBase64())},
+               {{"base64file", QString::fromLatin1(pdf.toBase64())},
                 {"file_name", fileName},
                 {"business_unit_id", unit}})["aggregate_id"]
         .toString();
@@ -169,6 +184,19 @@ const char* kSignIn = R"((() => {
     type('input[type="password"]', '%1');
     document.querySelector('[data-testid="sign-in"]').click();
     return true;
+})())";
+
+// Types a date into the review's empty date of receipt once the form shows it; answers whether
+// the field holds it.
+const char* kTypeReceivedDate = R"((() => {
+    const input = document.querySelector(
+        '[data-field-key="received_at_date"] input:not([type="hidden"])');
+    if (!input) return false;
+    input.focus();
+    Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(input, '01.12.2026');
+    input.dispatchEvent(new Event('input', {bubbles: true}));
+    input.blur();
+    return input.value === '01.12.2026';
 })())";
 
 // Clicks the element of a test id once it is there; answers whether it was.
@@ -208,6 +236,47 @@ protected:
         service.waitForFinished(5000);
     }
 
+    void signIn(HostProcess& host) {
+        ASSERT_TRUE(
+            host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]')")))
+            << host.output().toStdString();
+        const QString signIn = QString::fromLatin1(kSignIn).arg(demoPassword("tenant.admin"));
+        ASSERT_TRUE(waitUntil([&] { return host.eval(signIn).toBool(); }, 10000));
+        ASSERT_TRUE(waitUntil(
+            [&] { return host.eval("location.pathname").toString() == "/dashboard"; }, 20000))
+            << host.output().toStdString();
+    }
+
+    /// Opens the document in the review, types the date of receipt extraction leaves empty and
+    /// confirms, the way a user does.
+    void confirmInReview(HostProcess& host, const QString& invoiceId) {
+        host.eval(QStringLiteral("history.pushState({}, '', '/dashboard/%1'), "
+                                 "dispatchEvent(new PopStateEvent('popstate')), true")
+                      .arg(invoiceId));
+        ASSERT_TRUE(waitUntil([&] { return host.eval(kTypeReceivedDate).toBool(); }, 20000))
+            << host.output().toStdString();
+        // The form stores a typed date once the typing pauses.
+        QEventLoop typingPause;
+        QTimer::singleShot(1000, &typingPause, &QEventLoop::quit);
+        typingPause.exec();
+        ASSERT_TRUE(click(host, "confirm-invoice"));
+    }
+
+    /// Whether the page shows a message matching the pattern.
+    bool shows(HostProcess& host, const QString& pattern) {
+        return waitUntil(
+            [&] {
+                return host
+                    .eval(QStringLiteral("new RegExp(%1).test(document.body.innerText)")
+                              .arg(QString::fromUtf8(QJsonDocument(QJsonArray{pattern})
+                                                         .toJson(QJsonDocument::Compact))
+                                       .mid(1)
+                                       .chopped(1)))
+                    .toBool();
+            },
+            20000);
+    }
+
     bool click(HostProcess& host, const QString& testId) {
         return waitUntil(
             [&] { return host.eval(QString::fromLatin1(kClick).arg(testId)).toBool(); }, 15000);
@@ -241,19 +310,13 @@ protected:
 
 TEST_F(FolderExport, WritesNewFilesIntoTheUnitsFolderAndTheSchedulerExportsOnItsOwn) {
     const Api api;
-    const QString unit = createDirectExportUnit(api, folder.path());
+    const QString unit = createFolderUnit(api, folder.path(), "DIRECT_EXPORT");
     ASSERT_FALSE(unit.isEmpty());
-    const QString first = submit(api, unit, "Racun 42.pdf", "2026-42");
+    const QString first = submit(api, unit, "Racun 42.pdf", invoicePdf("2026-42"));
     ASSERT_TRUE(waitUntil([&] { return statusOf(api, first) == "CONFIRMED"; }, 60000));
 
     HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
-    ASSERT_TRUE(host.start(QStringLiteral("!!document.querySelector('input[name=\"username\"]')")))
-        << host.output().toStdString();
-    const QString signIn = QString::fromLatin1(kSignIn).arg(demoPassword("tenant.admin"));
-    ASSERT_TRUE(waitUntil([&] { return host.eval(signIn).toBool(); }, 10000));
-    ASSERT_TRUE(
-        waitUntil([&] { return host.eval("location.pathname").toString() == "/dashboard"; }, 20000))
-        << host.output().toStdString();
+    ASSERT_NO_FATAL_FAILURE(signIn(host));
 
     // A user's export: the three files, named after the document, and the invoice exported.
     exportFromHistory(host, first);
@@ -295,8 +358,8 @@ TEST_F(FolderExport, WritesNewFilesIntoTheUnitsFolderAndTheSchedulerExportsOnIts
 
     // Two documents of one name wait for export; the scheduler's first cycle, two minutes after
     // sign-in, exports both at once and neither set of files replaces the other.
-    const QString twin = submit(api, unit, "Dvojnik.pdf", "2026-43");
-    const QString other = submit(api, unit, "Dvojnik.pdf", "2026-44");
+    const QString twin = submit(api, unit, "Dvojnik.pdf", invoicePdf("2026-43"));
+    const QString other = submit(api, unit, "Dvojnik.pdf", invoicePdf("2026-44"));
     ASSERT_TRUE(waitUntil(
         [&] { return statusOf(api, twin) == "CONFIRMED" && statusOf(api, other) == "CONFIRMED"; },
         60000));
@@ -312,4 +375,61 @@ TEST_F(FolderExport, WritesNewFilesIntoTheUnitsFolderAndTheSchedulerExportsOnIts
     EXPECT_EQ(files.size(), 12);
     EXPECT_TRUE(
         QDir(folder.path()).entryList(QDir::Hidden | QDir::Files).filter(".part").isEmpty());
+}
+
+TEST_F(FolderExport, ConfirmingInTheReviewWritesTheFilesAtOnceOrSaysWhyItCouldNot) {
+    const Api api;
+    const QString target = folder.filePath("izvoz");
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QString unit = createFolderUnit(api, target, "REVIEW_REQUIRED");
+    ASSERT_FALSE(unit.isEmpty());
+    const QString saved = submit(api, unit, "Shranjen.pdf", reviewedInvoicePdf("2026-51"));
+    const QString lost = submit(api, unit, "Brez mape.pdf", reviewedInvoicePdf("2026-52"));
+    const QString blocked = submit(api, unit, "Zaprta pot.pdf", reviewedInvoicePdf("2026-53"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return statusOf(api, saved) == "WAITING_REVIEW" &&
+                   statusOf(api, lost) == "WAITING_REVIEW" &&
+                   statusOf(api, blocked) == "WAITING_REVIEW";
+        },
+        60000));
+
+    HostProcess host(home.path(), QStringLiteral(KORVEL_REAL_HOST));
+    ASSERT_NO_FATAL_FAILURE(signIn(host));
+
+    // Confirmed and written into the unit's folder at once, without waiting for the scheduler.
+    ASSERT_NO_FATAL_FAILURE(confirmInReview(host, saved));
+    ASSERT_TRUE(waitUntil([&] { return filesIn(target).size() == 3; }, 20000))
+        << filesIn(target).join(", ").toStdString()
+        << host.eval("JSON.stringify([...document.querySelectorAll('[data-field-key]')].map(f => "
+                     "[f.dataset.fieldKey, f.querySelector('input:not([type=hidden])')?.value, "
+                     "f.innerText]))")
+               .toString()
+               .toStdString();
+    EXPECT_EQ(filesIn(target),
+              (QStringList{"Shranjen.pdf", "Shranjen.xml", "Shranjen_ENVELOPE.xml"}));
+    EXPECT_TRUE(waitUntil([&] { return statusOf(api, saved) == "EXPORTED"; }, 10000));
+    EXPECT_TRUE(shows(host, "Račun je bil uspešno potrjen|Invoice was successfully confirmed"));
+
+    // The folder is gone: the message names it, and the invoice waits, confirmed, for export.
+    ASSERT_TRUE(QDir(target).removeRecursively());
+    ASSERT_NO_FATAL_FAILURE(confirmInReview(host, lost));
+    EXPECT_TRUE(
+        shows(host, QStringLiteral("(mape ni mogoče najti|the folder could not be found):\\s*") +
+                        QRegularExpression::escape(target)))
+        << host.output().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return statusOf(api, lost) == "CONFIRMED"; }, 10000))
+        << statusOf(api, lost).toStdString();
+
+    // A file stands where the folder was: nothing can be saved into it.
+    QFile inTheWay(target);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
+    ASSERT_NO_FATAL_FAILURE(confirmInReview(host, blocked));
+    EXPECT_TRUE(
+        shows(host, "Napaka pri shranjevanju v lokalno mapo|Error with saving to local folder"))
+        << host.output().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return statusOf(api, blocked) == "EXPORT_ERROR"; }, 10000))
+        << statusOf(api, blocked).toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"izvoz"});
 }

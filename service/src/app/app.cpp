@@ -44,6 +44,7 @@ App::App(const Options& options) : options_(options) {
     }
     settings_.service_mail_domain = config.value("inboundMailDomains", nlohmann::json::object())
                                         .value("service", "inbox.korvel.example");
+    settings_.stage = config.value("stage", "production");
     std::smatch dsn;
     const std::string dsn_text =
         config.value("crashReports", nlohmann::json::object()).value("dsn", "");

@@ -24,6 +24,8 @@ struct Settings {
     std::vector<std::string> sign_out_redirects;
     std::vector<std::string> cors_origins;
     std::string service_mail_domain;
+    // The client's stage, which the names of the extraction models carry.
+    std::string stage = "production";
     std::string crash_public_key;
     int crash_project_id = 0;
     std::filesystem::path releases_dir;

@@ -177,7 +177,7 @@ void InvoiceProcessing::process(const std::string& id) {
             pdf = bytes;
         }
         const std::string type_name = context_.db.read([&](Connection& c) {
-            return flow_of(c, invoice->business_unit_id).document_type_name;
+            return flow_of(c, invoice->business_unit_id).document_type(context_.settings.stage);
         });
         const auto parts = extraction_.extract(bytes, invoice->original_file_name, invoice->batch);
         for (const auto& part : parts) {
@@ -252,7 +252,7 @@ void InvoiceProcessing::process(const std::string& id) {
             part.received_details = documents[i].received_details;
             part.text_blocks = documents[i].text_blocks;
             part.recognition_type = documents[i].recognition_type;
-            part.document_type_name = flow.document_type_name;
+            part.document_type_name = flow.document_type(context_.settings.stage);
             part.extraction_failed = false;
             json noted = json::object();
             if (!documents[i].notes.empty()) {

@@ -68,12 +68,17 @@ Flow flow_of(Connection& c, const BusinessUnit& unit) {
         processing.is_object() && processing.value("check_unique_invoices", false);
     flow.reject_incomplete = tenant && tenant->reject_incomplete_documents;
     flow.auto_confirm_eslog = tenant && tenant->auto_confirm_eslog_invoices;
+    flow.minimax = unit.integration_type == "MINIMAX";
     flow.document_type_name =
         processing.is_object() ? processing.value("document_type_name", "") : "";
-    if (flow.document_type_name.empty()) {
-        flow.document_type_name = "invoice-generic";
-    }
     return flow;
+}
+
+std::string Flow::document_type(const std::string& stage) const {
+    if (!document_type_name.empty()) {
+        return document_type_name;
+    }
+    return minimax ? "invoice-minimax-" + stage : "invoice-generic";
 }
 
 Flow flow_of(Connection& c, const std::string& unit_id) {

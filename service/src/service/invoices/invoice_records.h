@@ -39,7 +39,11 @@ struct Flow {
     // without review.
     bool reject_incomplete = false;
     bool auto_confirm_eslog = false;
-    std::string document_type_name;
+    bool minimax = false;
+    std::string document_type_name; // as configured, may be empty
+    // The extraction model of the unit's documents: the configured one, else, for a Minimax unit
+    // (whose configuration names none), Minimax's of the client's stage, else the generic one.
+    std::string document_type(const std::string& stage) const;
 };
 Flow flow_of(store::Connection& c, const store::BusinessUnit& unit);
 Flow flow_of(store::Connection& c, const std::string& unit_id);
