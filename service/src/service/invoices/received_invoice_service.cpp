@@ -38,12 +38,15 @@ Listing<InvoiceView> ReceivedInvoiceService::list(const Caller& caller, store::I
     filter.tenant_id = caller.tenant_id;
     filter.units = caller.visible_units();
     return context_.db.read([&](Connection& c) {
+        auto listed = invoices::list(c, filter, page);
         std::vector<InvoiceView> found;
-        for (auto& invoice : invoices::list(c, filter, page)) {
+        for (auto& invoice : listed.invoices) {
             found.push_back(files_.view(std::move(invoice)));
         }
-        return listing(std::move(found), page,
-                       [](const InvoiceView& shown) { return shown.invoice.aggregate_id; });
+        return listing(
+            std::move(found), page,
+            [](const InvoiceView& shown) { return shown.invoice.aggregate_id; },
+            std::move(listed.stopped_at));
     });
 }
 
@@ -67,7 +70,7 @@ ReceivedInvoiceService::waiting_export(const Caller& caller) {
     filter.ascending = true;
     return context_.db.read([&](Connection& c) {
         std::map<std::string, std::vector<InvoiceView>> per_unit;
-        for (auto& invoice : invoices::list(c, filter, std::nullopt)) {
+        for (auto& invoice : invoices::list(c, filter, std::nullopt).invoices) {
             const std::string unit_id = invoice.business_unit_id;
             per_unit[unit_id].push_back(files_.view(std::move(invoice)));
         }
