@@ -21,7 +21,7 @@ constexpr int kSummaryColumnCount = 25;
 // A search text too short for the trigram index is looked for among this many of the newest
 // invoices the other filters let through, at most, per page; a page that stops there before it is
 // full says where it stopped, and the next page goes on from there.
-constexpr int kShortSearchRows = 10000;
+constexpr int kShortSearchRows = 3000;
 
 std::optional<std::int64_t> optional_integer(const Statement& row, int column) {
     return row.is_null(column) ? std::nullopt : std::optional(row.integer(column));
