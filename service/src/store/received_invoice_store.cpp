@@ -167,7 +167,10 @@ std::vector<std::string> idle_locks(Connection& c, InvoiceStatus status,
     return ids;
 }
 
-InvoicePage list(Connection& c, const InvoiceFilter& f, const std::optional<Page>& page) {
+namespace {
+
+// The filters of a list as conditions on its rows `r`, with the parameters list() binds.
+std::string conditions_of(const InvoiceFilter& f) {
     std::string conditions = "r.tenant_id = ?1";
     if (f.units) {
         conditions += " AND r.business_unit_id IN (SELECT value FROM json_each(?2))";
@@ -184,9 +187,19 @@ InvoicePage list(Connection& c, const InvoiceFilter& f, const std::optional<Page
     if (f.to_date) {
         conditions += " AND r.created_at < date(?6, '+1 day')";
     }
-    // Every searched text is compared with its column; the long ones also narrow by the index.
+    return conditions;
+}
+
+// The searched texts of a list: `matches` compares each with its column, `indexed` is the
+// full-text query of those long enough for the trigram index (empty when there is none).
+struct Search {
     std::string matches = "1";
     std::string indexed;
+};
+
+Search search_of(const InvoiceFilter& f) {
+    Search search;
+    auto& [matches, indexed] = search;
     const std::pair<const char*, const std::optional<std::string>*> searched[] = {
         {"original_file_name", &f.file_name},
         {"supplier_name", &f.supplier_name},
@@ -203,6 +216,14 @@ InvoicePage list(Connection& c, const InvoiceFilter& f, const std::optional<Page
             indexed += (indexed.empty() ? "" : " AND ") + *query;
         }
     }
+    return search;
+}
+
+} // namespace
+
+InvoicePage list(Connection& c, const InvoiceFilter& f, const std::optional<Page>& page) {
+    const std::string conditions = conditions_of(f);
+    const auto [matches, indexed] = search_of(f);
 
     // Newest first unless asked otherwise; the page starts after the record named by start_key.
     const std::string order = f.ascending ? "ASC" : "DESC";
