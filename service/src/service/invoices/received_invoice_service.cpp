@@ -53,12 +53,15 @@ Listing<InvoiceView> ReceivedInvoiceService::list(const Caller& caller, store::I
 Listing<InvoiceView>
 ReceivedInvoiceService::waiting_review(const Caller& caller, const std::string& unit_id,
                                        const std::optional<store::Page>& page) {
-    context_.db.read([&](Connection& c) { visible_unit(c, caller, unit_id); });
     store::InvoiceFilter filter;
     filter.business_unit_id = unit_id;
     filter.statuses =
         std::vector<InvoiceStatus>{InvoiceStatus::waiting_review, InvoiceStatus::in_review};
-    return list(caller, filter, page);
+    // One read for the unit's check and its page: list's read joins this one.
+    return context_.db.read([&](Connection& c) {
+        visible_unit(c, caller, unit_id);
+        return list(caller, filter, page);
+    });
 }
 
 std::map<std::string, std::vector<InvoiceView>>
