@@ -100,7 +100,7 @@ def submit(origin, token, pid):
 def seed(origin, token, data_dir, count):
     connection = connect(origin)
     unit = demo_unit(connection, token)
-    # Copies of a demo document the service has read, so each carries a real extraction result.
+    # Copies of a demo document the service has read, so each names a real file.
     for _ in range(600):
         read = waiting(connection, token, unit)
         if read:
@@ -109,19 +109,26 @@ def seed(origin, token, data_dir, count):
     else:
         sys.exit("the service read no demo document within 60 s")
     db = sqlite3.connect(f"{data_dir}/korvel.sqlite", timeout=60)
-    template = db.execute("SELECT tenant_id, business_unit_id, original_key, original_media_type, file_key, source,"
-                          " document_type_name, recognition_type, received_details, text_blocks, created_at"
-                          " FROM received_invoices WHERE aggregate_id = ?", (read[0]["aggregate_id"],)).fetchone()
-    statuses = ["WAITING_REVIEW", "CONFIRMED", "EXPORTED", "REJECTED"]
+    # Generated inside SQLite, a million rows take seconds; the search index is filled by the
+    # service's own triggers. The copies are list rows: they carry no extraction result, which
+    # lists never read. Statuses take turns, 1,000 suppliers take turns, a minute apart each.
     with db:
-        db.executemany(
-            "INSERT INTO received_invoices (aggregate_id, tenant_id, business_unit_id, status, original_file_name,"
-            " original_key, original_media_type, file_key, source, document_type_name, recognition_type,"
-            " received_details, text_blocks, supplier_name, supplier_vat_id, invoice_number, created_at, updated_at)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-            ((str(uuid.uuid4()), template[0], template[1], statuses[i % 4], f"seeded-{i}.pdf", template[2], template[3],
-              template[4], template[5], template[6], template[7], template[8], template[9], "Dobavitelj d.o.o.",
-              "SI11223344", f"S-{i}", template[10], template[10]) for i in range(count)))
+        db.execute(
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?)"
+            " INSERT INTO received_invoices (aggregate_id, tenant_id, business_unit_id, status,"
+            " original_file_name, original_key, original_media_type, file_key, source, document_type_name,"
+            " recognition_type, supplier_name, supplier_vat_id, invoice_number, created_at, updated_at)"
+            " SELECT printf('5eed%04x-%04x-4000-8000-%012x', i >> 16 & 65535, i & 65535, i), t.tenant_id,"
+            " t.business_unit_id, CASE i % 4 WHEN 0 THEN 'WAITING_REVIEW' WHEN 1 THEN 'CONFIRMED'"
+            " WHEN 2 THEN 'EXPORTED' ELSE 'REJECTED' END, 'seeded-' || i || '.pdf', t.original_key,"
+            " t.original_media_type, t.file_key, t.source, t.document_type_name, t.recognition_type,"
+            " 'Dobavitelj ' || (i % 1000) || ' d.o.o.', 'SI' || (10000000 + i % 1000), 'S-' || i,"
+            " strftime('%Y-%m-%dT%H:%M:%fZ', '2020-01-01', '+' || i || ' minutes'),"
+            " strftime('%Y-%m-%dT%H:%M:%fZ', '2020-01-01', '+' || i || ' minutes')"
+            " FROM n, (SELECT * FROM received_invoices WHERE aggregate_id = ?) t",
+            (count, read[0]["aggregate_id"]))
+    # As a database that has been in use for a while: its log copied back into the file.
+    db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
     print(unit)
 
 

@@ -2,9 +2,9 @@
 # Load on loopback: requests per second, p50/p99 latency and the service's CPU time per request
 # of GET tenant/me and of a key-set page of a 10000-record list, alone and while a background
 # writer commits 200 records a second; received invoices: submissions, time to review, memory of a
-# 35 MiB submission, and pages of lists over 100 000 invoices; the two analytics calls over
-# 100 000 documents; and what writing those JSON answers costs with the library's writer and with
-# ours, as a share of a request.
+# 35 MiB submission, and pages of lists and searches over 1 000 000 invoices, which fail the bench
+# when one misses its goal; the two analytics calls over 100 000 documents; and what writing those
+# JSON answers costs with the library's writer and with ours, as a share of a request.
 # Usage: service/bench/run.sh <build dir of the service>
 set -euo pipefail
 build_dir="$(cd "$1" && pwd)"
@@ -44,6 +44,9 @@ measure() {
     rps="$(awk '/Requests\/sec/ {print $2}' <<<"$out")"
     p50="$(awk '$1 == "50%" {print $2}' <<<"$out")"
     p99="$(awk '$1 == "99%" {print $2}' <<<"$out")"
+    # wrk writes 850.00us, 9.50ms or 1.20s.
+    p99_ms="$(awk -v t="$p99" 'BEGIN { n = t + 0; print (t ~ /us$/ ? n / 1000 : t ~ /ms$/ ? n : n * 1000) }')"
+    errors="$(awk '/Non-2xx/ {print $NF}' <<<"$out")"
     requests="$(awk '/requests in/ {print $1}' <<<"$out")"
     cpu_us="$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" -v n="$requests" \
         'BEGIN { printf "%.0f", (n > 0 ? t / hz * 1e6 / n : 0) }')"
@@ -64,6 +67,18 @@ json_share() {
         request = cpu - ours + lib
         printf "JSON answer of %s, %d bytes: library %.1f us, ours %.1f us; the library'"'"'s is %.1f %% of a request (%.0f us)\n", name, bytes, lib, ours, 100 * lib / request, request
     }'
+}
+
+# A figure with a goal: its p99 at or under `goal` ms and every answer a success.
+missed=0
+within() {
+    local goal="$1"
+    shift
+    measure "$@"
+    if [ -n "$errors" ] || awk -v p="$p99_ms" -v g="$goal" 'BEGIN { exit !(p > g) }'; then
+        echo "  MISSED: p99 ${p99_ms} ms against ${goal} ms${errors:+, $errors answers were not 2xx}"
+        missed=1
+    fi
 }
 
 both() {
@@ -94,11 +109,32 @@ echo "goals: tenant/me p99 <= 5 ms at >= 5000 req/s; page of 50 p99 <= 10 ms; bo
 
 echo "received invoices"
 python3 "$here/documents.py" submit "$origin" "$token" "$pid"
-unit="$(python3 "$here/documents.py" seed "$origin" "$token" "$data_dir" 100000)"
-measure "GET waiting-review (100000 invoices, page of 30)" "$origin/api/business-units/$unit/waiting-review?limit=30"
+invoices=1000000
+started=$SECONDS
+unit="$(python3 "$here/documents.py" seed "$origin" "$token" "$data_dir" $invoices)"
+echo "$invoices invoices seeded in $((SECONDS - started)) s"
+lists="$origin/api/received-invoices?limit=30&sort_ascending=false"
+# The key of a page far down the list: paging goes on from any record as quickly as from the top.
+deep="5eed0007-a120-4000-8000-00000007a120"
+within 10 "GET waiting-review ($invoices invoices, page of 30)" \
+    "$origin/api/business-units/$unit/waiting-review?limit=30"
 json_share "GET waiting-review, page of 30" "$origin/api/business-units/$unit/waiting-review?limit=30"
 echo "our JSON writer stays while the library's share of a list answer's request is over 10 %"
-measure "GET received-invoices history (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&business_unit_id=$unit"
-measure "GET received-invoices by file name (page of 30)" "$origin/api/received-invoices?limit=30&sort_ascending=false&file_name=seeded-99"
+within 10 "GET waiting-review, a page from the middle" \
+    "$origin/api/business-units/$unit/waiting-review?limit=30&start_key=$deep"
+within 10 "GET received-invoices history (page of 30)" "$lists&business_unit_id=$unit"
+within 10 "GET received-invoices history, a page from the middle" \
+    "$lists&business_unit_id=$unit&start_key=$deep"
+within 10 "GET received-invoices history by status" "$lists&status=REJECTED"
+within 50 "GET received-invoices by supplier name (1,000 of them)" \
+    "$lists&supplier_name=Dobavitelj%20417%20d"
+within 50 "GET received-invoices by file name (111,111 of them)" "$lists&file_name=seeded-99"
+within 50 "GET received-invoices by document number (one)" "$lists&document_id_number=S-654321"
+within 50 "GET received-invoices by a number that is not there" "$lists&document_id_number=S-x7"
+within 50 "GET received-invoices by one character" "$lists&file_name=7"
+within 50 "GET received-invoices by two characters found nowhere" "$lists&supplier_name=qx"
+within 50 "GET received-invoices by wildcards, taken literally" "$lists&file_name=%25_*%22"
+echo "goals: lists p99 <= 10 ms, searches p99 <= 50 ms, with $invoices invoices in the tenant"
 
 python3 "$here/analytics.py" "$origin" "$token" "$data_dir" 100000
+exit $missed

@@ -822,7 +822,8 @@ TEST_F(ReceivedInvoiceTest, AnInvoiceConfirmedBeforeItsRecordWasKeptIsExportedFr
     const std::string id = confirmed("Confirmed long ago", "L-1", "SI13131313");
     // As a data folder from before the record was kept has it.
     server->app().services().context.db.write([&](korvel::store::Connection& c) {
-        c.execute("UPDATE received_invoices SET confirmed_invoice = NULL WHERE aggregate_id = ?",
+        c.execute("UPDATE received_invoice_contents SET confirmed_invoice = NULL WHERE seq = "
+                  "(SELECT seq FROM received_invoices WHERE aggregate_id = ?)",
                   id);
     });
     const auto data =

@@ -1,5 +1,6 @@
 #include "store/database.h"
 #include "store/migrations.h"
+#include "store/received_invoice_store.h"
 #include "store/user_store.h"
 
 #include <gtest/gtest.h>
@@ -162,15 +163,11 @@ TEST(TemporaryDatabase, RemovesTheFoldersOfKilledProcessesAndNoOtherOnes) {
 
 } // namespace
 
-TEST(Migrations, AnExistingDatabaseKeepsItsUsersThroughTheLaterMigrations) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("korvel-migrations-" + std::to_string(::getpid()));
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const std::string file = (folder / "korvel.sqlite").string();
-    // A database as the release with seven migrations left it, with a user in it (this
-    // connection does not enforce the tenant reference).
-    constexpr int released = 7;
+namespace {
+
+// A database file as the release with `released` migrations left it, with `data` run in it (its
+// connection does not enforce references).
+void released_database(const std::string& file, int released, const std::string& data) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &raw), SQLITE_OK);
     auto run = [&](const std::string& sql) {
@@ -190,11 +187,24 @@ TEST(Migrations, AnExistingDatabaseKeepsItsUsersThroughTheLaterMigrations) {
         run("INSERT INTO schema_migrations VALUES (" + std::to_string(migration.version) + ", '" +
             migration.name + "', '2026-01-01T00:00:00Z')");
     }
-    run("INSERT INTO users (aggregate_id, tenant_id, name, email, role, "
+    run(data);
+    sqlite3_close(raw);
+}
+
+} // namespace
+
+TEST(Migrations, AnExistingDatabaseKeepsItsUsersThroughTheLaterMigrations) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("korvel-migrations-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "korvel.sqlite").string();
+    released_database(
+        file, 7,
+        "INSERT INTO users (aggregate_id, tenant_id, name, email, role, "
         "authorized_business_unit_ids, password_hash, account_status, password_set_at, "
         "failed_sign_ins, locked_until, created_at, updated_at) VALUES ('u-1', 't-1', 'ana', "
         "'ana@example.com', 'BU_USER', '[\"*\"]', 'hash', 'CONFIRMED', 5, 2, 9, 'c', 'u')");
-    sqlite3_close(raw);
 
     {
         Database db(file);
@@ -212,6 +222,84 @@ TEST(Migrations, AnExistingDatabaseKeepsItsUsersThroughTheLaterMigrations) {
             return static_cast<int>(row.integer(0));
         });
         EXPECT_EQ(version, korvel::store::migrations().back().version);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(Migrations, InvoicesOfAnEarlierDatabaseKeepTheirContentsAndAreFoundByTheirLists) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        ("korvel-invoice-migration-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "korvel.sqlite").string();
+    // The last schema before the invoice lists were split from their contents.
+    released_database(
+        file, 10,
+        "INSERT INTO tenants (aggregate_id, name, language, integration_type, "
+        "notification_configuration, created_at, updated_at) VALUES ('t-1', 'Office', 'sl', "
+        "'ESLOG', '{}', 'c', 'u');"
+        "INSERT INTO business_units (aggregate_id, tenant_id, name, integration_type, created_at, "
+        "updated_at) VALUES ('b-1', 't-1', 'Unit', 'ESLOG', 'c', 'u');"
+        "INSERT INTO received_invoices (aggregate_id, tenant_id, business_unit_id, status, "
+        "version, original_file_name, original_key, original_media_type, file_key, source, "
+        "received_details, text_blocks, details, supplier_name, supplier_vat_id, invoice_number, "
+        "created_at, updated_at) VALUES "
+        "('i-1', 't-1', 'b-1', 'CONFIRMED', 4, 'Račun 7.pdf', 'k1', 'application/pdf', 'f1', "
+        "'{\"type\":\"UPLOAD\"}', '{\"fields\":[]}', '[{\"value\":\"Total\"}]', "
+        "'{\"fields\":[{\"name\":\"supplier_name\"}]}', 'Tiskarna Novak', 'SI123', '77', "
+        "'2026-01-02T00:00:00Z', '2026-01-03T00:00:00Z'),"
+        "('i-2', 't-1', 'b-1', 'WAITING_REVIEW', 2, 'scan.pdf', 'k2', 'application/pdf', NULL, "
+        "'{}', NULL, NULL, NULL, NULL, NULL, NULL, '2026-01-04T00:00:00Z', "
+        "'2026-01-04T00:00:00Z');"
+        "INSERT INTO received_invoice_events (event_id, entity_id, name, event_time, version, "
+        "event_json) VALUES ('e-1', 'i-1', 'ReceivedInvoiceConfirmed', 't', 4, '{}')");
+
+    {
+        Database db(file);
+        db.read([](Connection& c) {
+            namespace invoices = korvel::store::received_invoice_store;
+            const auto confirmed = invoices::find(c, "i-1");
+            ASSERT_TRUE(confirmed.has_value());
+            EXPECT_EQ(confirmed->status, korvel::store::InvoiceStatus::confirmed);
+            EXPECT_EQ(confirmed->version, 4);
+            EXPECT_EQ(confirmed->original_file_name, "Račun 7.pdf");
+            EXPECT_EQ(confirmed->file_key, "f1");
+            EXPECT_EQ(confirmed->source, (nlohmann::json{{"type", "UPLOAD"}}));
+            EXPECT_EQ(confirmed->received_details,
+                      (nlohmann::json{{"fields", nlohmann::json::array()}}));
+            EXPECT_EQ(confirmed->text_blocks, nlohmann::json::parse(R"([{"value":"Total"}])"));
+            EXPECT_EQ(confirmed->details["fields"][0]["name"], "supplier_name");
+            EXPECT_EQ(confirmed->supplier_name, "Tiskarna Novak");
+            EXPECT_EQ(confirmed->created_at, "2026-01-02T00:00:00Z");
+            EXPECT_EQ(confirmed->updated_at, "2026-01-03T00:00:00Z");
+            const auto waiting = invoices::find(c, "i-2");
+            ASSERT_TRUE(waiting.has_value());
+            EXPECT_TRUE(waiting->details.is_null());
+            EXPECT_FALSE(waiting->file_key.has_value());
+            EXPECT_EQ(invoices::events(c, "i-1", 20).size(), 1u);
+
+            // The lists of the earlier release answer as they did, the search index included.
+            auto ids = [&](korvel::store::InvoiceFilter filter) {
+                filter.tenant_id = "t-1";
+                std::vector<std::string> found;
+                for (const auto& invoice : invoices::list(c, filter, std::nullopt).invoices) {
+                    found.push_back(invoice.aggregate_id);
+                }
+                return found;
+            };
+            korvel::store::InvoiceFilter all, waiting_review, by_supplier, by_number, by_file;
+            waiting_review.business_unit_id = "b-1";
+            waiting_review.statuses = std::vector{korvel::store::InvoiceStatus::waiting_review,
+                                                  korvel::store::InvoiceStatus::in_review};
+            by_supplier.supplier_name = "novak";
+            by_number.invoice_number = "77";
+            by_file.file_name = "Račun";
+            EXPECT_EQ(ids(all), (std::vector<std::string>{"i-2", "i-1"}));
+            EXPECT_EQ(ids(waiting_review), std::vector<std::string>{"i-2"});
+            EXPECT_EQ(ids(by_supplier), std::vector<std::string>{"i-1"});
+            EXPECT_EQ(ids(by_number), std::vector<std::string>{"i-1"});
+            EXPECT_EQ(ids(by_file), std::vector<std::string>{"i-1"});
+        });
     }
     std::filesystem::remove_all(folder);
 }

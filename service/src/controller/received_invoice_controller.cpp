@@ -11,41 +11,75 @@
 namespace korvel::controller {
 namespace {
 
-// Listed invoices leave out the document content; a single one shows it.
-json to_json(service::InvoiceView shown, bool full) {
-    store::ReceivedInvoice& r = shown.invoice;
-    json answer = json::object();
-    answer["aggregate_id"] = std::move(r.aggregate_id);
-    answer["tenant_id"] = std::move(r.tenant_id);
-    answer["business_unit_id"] = std::move(r.business_unit_id);
-    answer["status"] = store::status_text(r.status);
-    answer["version"] = r.version;
-    answer["created_at"] = std::move(r.created_at);
-    answer["updated_at"] = std::move(r.updated_at);
-    answer["s3_location"] = {{"original_file_name", std::move(r.original_file_name)},
-                             {"key", std::move(r.original_key)}};
-    answer["file"] = optional_json(shown.file_address);
-    answer["adjusted_file"] = shown.adjusted_file_address.value_or("");
-    answer["source"] = std::move(r.source);
-    answer["document_type_name"] = optional_json(r.document_type_name);
-    answer["recognition_type"] = optional_json(r.recognition_type);
-    answer["is_proforma"] = r.is_proforma;
-    answer["processed_by"] = optional_json(r.processed_by);
-    answer["extraction_failed"] = r.extraction_failed;
-    answer["supplier_name"] = optional_json(r.supplier_name);
-    answer["supplier_vat_id"] = optional_json(r.supplier_vat_id);
-    answer["invoice_number"] = optional_json(r.invoice_number);
+// Listed invoices leave out the document content; a single one shows it. Members come in the order
+// of their keys, as the writer needs them.
+void write_invoice(json_output::Writer& out, const service::InvoiceView& shown, bool full) {
+    const store::ReceivedInvoice& r = shown.invoice;
+    out.begin_object();
+    out.key("adjusted_file");
+    out.string(shown.adjusted_file_address.value_or(""));
+    out.key("aggregate_id");
+    out.string(r.aggregate_id);
+    out.key("business_unit_id");
+    out.string(r.business_unit_id);
+    out.key("created_at");
+    out.string(r.created_at);
     if (full) {
-        answer["details"] = std::move(r.details);
-        answer["received_details"] = std::move(r.received_details);
-        answer["text_blocks"] = r.text_blocks.is_null() ? json::array() : std::move(r.text_blocks);
+        out.key("details");
+        out.value(r.details);
     }
-    return answer;
+    out.key("document_type_name");
+    out.optional_string(r.document_type_name);
+    out.key("extraction_failed");
+    out.boolean(r.extraction_failed);
+    out.key("file");
+    out.optional_string(shown.file_address);
+    out.key("invoice_number");
+    out.optional_string(r.invoice_number);
+    out.key("is_proforma");
+    out.boolean(r.is_proforma);
+    out.key("processed_by");
+    out.optional_string(r.processed_by);
+    if (full) {
+        out.key("received_details");
+        out.value(r.received_details);
+    }
+    out.key("recognition_type");
+    out.optional_string(r.recognition_type);
+    out.key("s3_location");
+    out.begin_object();
+    out.key("key");
+    out.string(r.original_key);
+    out.key("original_file_name");
+    out.string(r.original_file_name);
+    out.end_object();
+    out.key("source");
+    out.value(r.source);
+    out.key("status");
+    out.string(store::status_text(r.status));
+    out.key("supplier_name");
+    out.optional_string(r.supplier_name);
+    out.key("supplier_vat_id");
+    out.optional_string(r.supplier_vat_id);
+    out.key("tenant_id");
+    out.string(r.tenant_id);
+    if (full) {
+        out.key("text_blocks");
+        out.value(r.text_blocks.is_null() ? json::array() : r.text_blocks);
+    }
+    out.key("updated_at");
+    out.string(r.updated_at);
+    out.key("version");
+    out.integer(r.version);
+    out.end_object();
 }
 
-json listed_to_json(service::InvoiceView shown) {
-    return to_json(std::move(shown), false);
+void write_listed(json_output::Writer& out, const service::InvoiceView& shown) {
+    write_invoice(out, shown, false);
 }
+
+// About what one listed invoice takes, so a page's text is allocated once.
+constexpr std::size_t listed_invoice_size = 1024;
 
 json event_to_json(store::ReceivedInvoiceEvent e) {
     return {{"event_id", std::move(e.event_id)},
@@ -262,26 +296,31 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
 
     server.Get("/api/received-invoices", [&s, &invoices](const httplib::Request& req,
                                                          httplib::Response& res) {
-        send_json(res,
-                  list_answer(invoices.list(caller_of(req, s.access), filter_of(req), page_of(req)),
-                              listed_to_json));
+        send_list(res, invoices.list(caller_of(req, s.access), filter_of(req), page_of(req)),
+                  write_listed, listed_invoice_size);
     });
     server.Get(std::string("/api/business-units/") + id_segment + "/waiting-review",
                [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
-                   send_json(res, list_answer(invoices.waiting_review(caller_of(req, s.access),
-                                                                      record_id(req), page_of(req)),
-                                              listed_to_json));
+                   send_list(res,
+                             invoices.waiting_review(caller_of(req, s.access), record_id(req),
+                                                     page_of(req)),
+                             write_listed, listed_invoice_size);
                });
     server.Get("/api/tenant/waiting-export", [&s, &invoices](const httplib::Request& req,
                                                              httplib::Response& res) {
-        json answer = json::object();
-        for (auto& [unit_id, shown] : invoices.waiting_export(caller_of(req, s.access))) {
-            json& listed = answer[unit_id] = json::array();
-            for (auto& invoice : shown) {
-                listed.push_back(listed_to_json(std::move(invoice)));
+        // Units by id, as the map keeps them.
+        json_output::Writer out;
+        out.begin_object();
+        for (const auto& [unit_id, shown] : invoices.waiting_export(caller_of(req, s.access))) {
+            out.key(unit_id);
+            out.begin_array();
+            for (const auto& invoice : shown) {
+                write_listed(out, invoice);
             }
+            out.end_array();
         }
-        send_json(res, answer);
+        out.end_object();
+        send_json_text(res, out.take());
     });
     server.Get("/api/events", [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
@@ -308,9 +347,10 @@ void add_received_invoice_routes(httplib::Server& server, service::Services& s) 
     });
     server.Get(one, [&s, &invoices](const httplib::Request& req, httplib::Response& res) {
         const auto caller = caller_of(req, s.access);
-        send_json(
-            res,
-            to_json(invoices.get(caller, record_id(req), flag(req, "put_in_review", false)), true));
+        json_output::Writer out(4096);
+        write_invoice(out, invoices.get(caller, record_id(req), flag(req, "put_in_review", false)),
+                      true);
+        send_json_text(res, out.take());
     });
     server.Get(one + "/export-data",
                [&s, &invoices](const httplib::Request& req, httplib::Response& res) {

@@ -1,8 +1,9 @@
 #include "documents/file_address.h"
 
+#include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <fcntl.h>
@@ -40,6 +41,16 @@ FileAddressSigner::FileAddressSigner(std::string key) : key_(std::move(key)) {
     if (key_.size() < kKeyBytes) {
         throw std::runtime_error("the file address key is too short");
     }
+    const std::unique_ptr<EVP_MAC, void (*)(EVP_MAC*)> hmac(EVP_MAC_fetch(nullptr, "HMAC", nullptr),
+                                                            EVP_MAC_free);
+    keyed_.reset(hmac ? EVP_MAC_CTX_new(hmac.get()) : nullptr, EVP_MAC_CTX_free);
+    char digest_name[] = "SHA256";
+    const OSSL_PARAM parameters[] = {OSSL_PARAM_construct_utf8_string("digest", digest_name, 0),
+                                     OSSL_PARAM_construct_end()};
+    if (!keyed_ || !EVP_MAC_init(keyed_.get(), reinterpret_cast<const unsigned char*>(key_.data()),
+                                 key_.size(), parameters)) {
+        throw std::runtime_error("cannot set up the file address key");
+    }
 }
 
 FileAddressSigner FileAddressSigner::from_data_folder(const std::filesystem::path& folder) {
@@ -72,12 +83,18 @@ std::string FileAddressSigner::signature(const std::string& tenant_id,
     const std::string message =
         tenant_id + "\n" + invoice_id + "\n" + file + "\n" + std::to_string(expires_at);
     unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key_.data(), static_cast<int>(key_.size()),
-         reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+    std::size_t length = 0;
+    const std::unique_ptr<EVP_MAC_CTX, void (*)(EVP_MAC_CTX*)> mac(EVP_MAC_CTX_dup(keyed_.get()),
+                                                                   EVP_MAC_CTX_free);
+    if (!mac ||
+        !EVP_MAC_update(mac.get(), reinterpret_cast<const unsigned char*>(message.data()),
+                        message.size()) ||
+        !EVP_MAC_final(mac.get(), digest, &length, sizeof digest)) {
+        throw std::runtime_error("cannot sign a file address");
+    }
     static const char hex[] = "0123456789abcdef";
     std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length; ++i) {
         text += hex[digest[i] >> 4];
         text += hex[digest[i] & 0xF];
     }

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+
+struct evp_mac_ctx_st;
 
 namespace korvel::documents {
 
@@ -31,6 +34,9 @@ private:
                           const std::string& file, long long expires_at) const;
 
     std::string key_;
+    // The MAC with its key set, copied for each signature: setting it up anew looks the
+    // algorithms up in OpenSSL's tables, under a lock, and costs more than a list page's query.
+    std::shared_ptr<evp_mac_ctx_st> keyed_;
 };
 
 } // namespace korvel::documents

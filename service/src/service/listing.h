@@ -15,10 +15,12 @@ template <class Record> struct Listing {
     std::optional<std::string> last_id;
 };
 
+// `stopped_at`: where a store that looked through a bounded number of rows stopped before the
+// page was full; the next page goes on from there.
 template <class Record, class IdOf>
 Listing<Record> listing(std::vector<Record> records, const std::optional<store::Page>& page,
-                        IdOf id_of) {
-    Listing<Record> result{std::move(records), page.has_value(), std::nullopt};
+                        IdOf id_of, std::optional<std::string> stopped_at = std::nullopt) {
+    Listing<Record> result{std::move(records), page.has_value(), std::move(stopped_at)};
     if (page && !result.records.empty() && static_cast<int>(result.records.size()) == page->limit) {
         result.last_id = id_of(result.records.back());
     }

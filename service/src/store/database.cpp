@@ -151,6 +151,11 @@ std::int64_t Connection::changes() const {
 }
 
 Database::Database(const std::string& path) : path_(path) {
+    // SQLite counts its memory under one lock of the process, which every statement of every
+    // thread takes on each allocation; nothing here reads the counts. It can only be turned off
+    // before SQLite starts, so a later database leaves it as the first set it.
+    static const int counting_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)counting_off;
     if (path == ":memory:") {
         const auto base = std::filesystem::exists("/dev/shm")
                               ? std::filesystem::path("/dev/shm")

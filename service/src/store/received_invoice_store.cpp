@@ -1,15 +1,28 @@
 #include "store/received_invoice_store.h"
 
+#include "store/invoice_search.h"
+
+#include <cstdint>
+#include <iterator>
+
 namespace korvel::store::received_invoice_store {
 namespace {
 
-constexpr const char* kColumns =
-    "aggregate_id, tenant_id, business_unit_id, status, version, original_file_name, original_key, "
-    "original_media_type, file_key, adjusted_file_key, batch, source, document_type_name, "
-    "recognition_type, received_details, text_blocks, details, is_proforma, processed_by, "
-    "extraction_failed, supplier_name, supplier_vat_id, invoice_number, lock_holder, "
-    "lock_taken_at, status_before_lock, created_at, updated_at, confirmed_invoice, "
-    "export_xml_key, export_envelope_key";
+// The columns a list shows; the contents (extraction result, text blocks, confirmed data) are in
+// a table of their own and read only for one invoice at a time.
+constexpr const char* kSummaryColumns =
+    "r.aggregate_id, r.tenant_id, r.business_unit_id, r.status, r.version, r.original_file_name, "
+    "r.original_key, r.original_media_type, r.file_key, r.adjusted_file_key, r.batch, r.source, "
+    "r.document_type_name, r.recognition_type, r.is_proforma, r.processed_by, "
+    "r.extraction_failed, r.supplier_name, r.supplier_vat_id, r.invoice_number, r.lock_holder, "
+    "r.lock_taken_at, r.status_before_lock, r.created_at, r.updated_at, r.export_xml_key, "
+    "r.export_envelope_key";
+constexpr int kSummaryColumnCount = 27;
+
+// A search text too short for the trigram index is looked for among this many of the newest
+// invoices the other filters let through, at most, per page; a page that stops there before it is
+// full says where it stopped, and the next page goes on from there.
+constexpr int kShortSearchRows = 3000;
 
 std::optional<std::int64_t> optional_integer(const Statement& row, int column) {
     return row.is_null(column) ? std::nullopt : std::optional(row.integer(column));
@@ -24,7 +37,17 @@ std::string status_list(const std::vector<InvoiceStatus>& statuses) {
     return texts.dump();
 }
 
-ReceivedInvoice read_row(const Statement& row) {
+// Statuses written into a list's statement, so that it matches the partial index of the
+// waiting-review list; they are the fixed texts of the status enumeration.
+std::string status_literals(const std::vector<InvoiceStatus>& statuses) {
+    std::string literals;
+    for (const auto status : statuses) {
+        literals += std::string(literals.empty() ? "'" : ", '") + status_text(status) + "'";
+    }
+    return literals;
+}
+
+ReceivedInvoice read_summary(const Statement& row) {
     ReceivedInvoice r;
     r.aggregate_id = row.text(0);
     r.tenant_id = row.text(1);
@@ -40,61 +63,45 @@ ReceivedInvoice read_row(const Statement& row) {
     r.source = from_column(row.optional_text(11));
     r.document_type_name = row.optional_text(12);
     r.recognition_type = row.optional_text(13);
-    r.received_details = from_column(row.optional_text(14));
-    r.text_blocks = from_column(row.optional_text(15));
-    r.details = from_column(row.optional_text(16));
-    r.is_proforma = row.boolean(17);
-    r.processed_by = row.optional_text(18);
-    r.extraction_failed = row.boolean(19);
-    r.supplier_name = row.optional_text(20);
-    r.supplier_vat_id = row.optional_text(21);
-    r.invoice_number = row.optional_text(22);
-    r.lock_holder = row.optional_text(23);
-    r.lock_taken_at = optional_integer(row, 24);
-    if (const auto before = row.optional_text(25)) {
+    r.is_proforma = row.boolean(14);
+    r.processed_by = row.optional_text(15);
+    r.extraction_failed = row.boolean(16);
+    r.supplier_name = row.optional_text(17);
+    r.supplier_vat_id = row.optional_text(18);
+    r.invoice_number = row.optional_text(19);
+    r.lock_holder = row.optional_text(20);
+    r.lock_taken_at = optional_integer(row, 21);
+    if (const auto before = row.optional_text(22)) {
         r.status_before_lock = kInvoiceStatusText.stored(*before);
     }
-    r.created_at = row.text(26);
-    r.updated_at = row.text(27);
-    r.confirmed_invoice = from_column(row.optional_text(28));
-    r.export_xml_key = row.optional_text(29);
-    r.export_envelope_key = row.optional_text(30);
+    r.created_at = row.text(23);
+    r.updated_at = row.text(24);
+    r.export_xml_key = row.optional_text(25);
+    r.export_envelope_key = row.optional_text(26);
+    return r;
+}
+
+ReceivedInvoice read_row(const Statement& row) {
+    ReceivedInvoice r = read_summary(row);
+    r.received_details = from_column(row.optional_text(kSummaryColumnCount));
+    r.text_blocks = from_column(row.optional_text(kSummaryColumnCount + 1));
+    r.details = from_column(row.optional_text(kSummaryColumnCount + 2));
+    r.confirmed_invoice = from_column(row.optional_text(kSummaryColumnCount + 3));
     return r;
 }
 
 std::string select(const std::string& rest) {
-    return std::string("SELECT ") + kColumns + " FROM received_invoices " + rest;
-}
-
-// Lists leave out the extraction result and the confirmed data: they are the bulk of a record and
-// no list shows them.
-std::string select_summary(const std::string& rest) {
-    std::string columns = kColumns;
-    for (const char* heavy : {"received_details", "text_blocks", "details", "confirmed_invoice"}) {
-        const auto at = columns.find(std::string(" ") + heavy + ",");
-        columns.replace(at + 1, std::string(heavy).size(), "NULL");
-    }
-    return "SELECT " + columns + " FROM received_invoices " + rest;
-}
-
-std::optional<std::string> like(const std::optional<std::string>& text) {
-    if (!text) {
-        return std::nullopt;
-    }
-    std::string escaped;
-    for (char ch : *text) {
-        if (ch == '%' || ch == '_' || ch == '\\') {
-            escaped += '\\';
-        }
-        escaped += ch;
-    }
-    return "%" + escaped + "%";
+    return std::string("SELECT ") + kSummaryColumns +
+           ", c.received_details, c.text_blocks, c.details, c.confirmed_invoice "
+           "FROM received_invoices r "
+           "LEFT JOIN received_invoice_contents c ON c.seq = r.seq " +
+           rest;
 }
 
 } // namespace
 
 std::optional<ReceivedInvoice> find(Connection& c, const std::string& id) {
-    auto row = c.query(select("WHERE aggregate_id = ?").c_str(), id);
+    auto row = c.query(select("WHERE r.aggregate_id = ?").c_str(), id);
     if (!row.step()) {
         return std::nullopt;
     }
@@ -114,20 +121,25 @@ void update(Connection& c, ReceivedInvoice& r) {
     r.version += 1;
     c.execute(
         "UPDATE received_invoices SET status = ?, version = ?, file_key = ?, adjusted_file_key = "
-        "?, "
-        "document_type_name = ?, recognition_type = ?, received_details = ?, text_blocks = ?, "
-        "details = ?, is_proforma = ?, processed_by = ?, extraction_failed = ?, supplier_name = ?, "
+        "?, document_type_name = ?, recognition_type = ?, is_proforma = ?, processed_by = ?, "
+        "extraction_failed = ?, supplier_name = ?, "
         "supplier_vat_id = ?, invoice_number = ?, lock_holder = ?, lock_taken_at = NULLIF(?, -1), "
         "status_before_lock = ?, updated_at = ?, original_file_name = ?, business_unit_id = ?, "
-        "confirmed_invoice = ?, export_xml_key = ?, export_envelope_key = ? "
-        "WHERE aggregate_id = ?",
+        "export_xml_key = ?, export_envelope_key = ? WHERE aggregate_id = ?",
         status_text(r.status), r.version, r.file_key, r.adjusted_file_key, r.document_type_name,
-        r.recognition_type, to_column(r.received_details), to_column(r.text_blocks),
-        to_column(r.details), r.is_proforma, r.processed_by, r.extraction_failed, r.supplier_name,
+        r.recognition_type, r.is_proforma, r.processed_by, r.extraction_failed, r.supplier_name,
         r.supplier_vat_id, r.invoice_number, r.lock_holder, r.lock_taken_at.value_or(-1),
         r.status_before_lock ? std::optional(status_text(*r.status_before_lock)) : std::nullopt,
-        r.updated_at, r.original_file_name, r.business_unit_id, to_column(r.confirmed_invoice),
-        r.export_xml_key, r.export_envelope_key, r.aggregate_id);
+        r.updated_at, r.original_file_name, r.business_unit_id, r.export_xml_key,
+        r.export_envelope_key, r.aggregate_id);
+    c.execute("INSERT INTO received_invoice_contents (seq, received_details, text_blocks, details, "
+              "confirmed_invoice) SELECT seq, ?, ?, ?, ? FROM received_invoices "
+              "WHERE aggregate_id = ? "
+              "ON CONFLICT (seq) DO UPDATE SET received_details = excluded.received_details, "
+              "text_blocks = excluded.text_blocks, details = excluded.details, "
+              "confirmed_invoice = excluded.confirmed_invoice",
+              to_column(r.received_details), to_column(r.text_blocks), to_column(r.details),
+              to_column(r.confirmed_invoice), r.aggregate_id);
 }
 
 bool take_review_lock(Connection& c, const std::string& id, const std::string& holder,
@@ -172,45 +184,127 @@ std::vector<std::string> idle_locks(Connection& c, InvoiceStatus status,
     return ids;
 }
 
-std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& f,
-                                  const std::optional<Page>& page) {
+namespace {
+
+// The filters of a list as conditions on its rows `r`, with the parameters list() binds.
+std::string conditions_of(const InvoiceFilter& f) {
+    std::string conditions = "r.tenant_id = ?1";
+    if (f.units) {
+        conditions += " AND r.business_unit_id IN (SELECT value FROM json_each(?2))";
+    }
+    if (f.business_unit_id) {
+        conditions += " AND r.business_unit_id = ?3";
+    }
+    if (f.statuses) {
+        conditions += " AND r.status IN (" + status_literals(*f.statuses) + ")";
+    }
+    if (f.from_date) {
+        conditions += " AND r.created_at >= ?5";
+    }
+    if (f.to_date) {
+        conditions += " AND r.created_at < date(?6, '+1 day')";
+    }
+    return conditions;
+}
+
+// The searched texts of a list: `matches` compares each with its column, `indexed` is the
+// full-text query of those long enough for the trigram index (empty when there is none).
+struct Search {
+    std::string matches = "1";
+    std::string indexed;
+};
+
+Search search_of(const InvoiceFilter& f) {
+    Search search;
+    auto& [matches, indexed] = search;
+    const std::pair<const char*, const std::optional<std::string>*> searched[] = {
+        {"original_file_name", &f.file_name},
+        {"supplier_name", &f.supplier_name},
+        {"supplier_vat_id", &f.supplier_vat_id},
+        {"invoice_number", &f.invoice_number}};
+    for (std::size_t i = 0; i < std::size(searched); ++i) {
+        const auto& [column, text] = searched[i];
+        if (!*text) {
+            continue;
+        }
+        matches +=
+            std::string(" AND r.") + column + " LIKE ?" + std::to_string(7 + i) + " ESCAPE '\\'";
+        if (const auto query = invoice_search::trigram_query(column, **text)) {
+            indexed += (indexed.empty() ? "" : " AND ") + *query;
+        }
+    }
+    return search;
+}
+
+} // namespace
+
+InvoicePage list(Connection& c, const InvoiceFilter& f, const std::optional<Page>& page) {
+    const std::string conditions = conditions_of(f);
+    const auto [matches, indexed] = search_of(f);
+
     // Newest first unless asked otherwise; the page starts after the record named by start_key.
     const std::string order = f.ascending ? "ASC" : "DESC";
-    const std::string after =
-        f.ascending
-            ? "seq > COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), 0)"
-            : "seq < COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), "
-              "9223372036854775807)";
-    const std::string sql = select_summary(
-        "WHERE tenant_id = ?1 "
-        "AND (?2 IS NULL OR business_unit_id IN (SELECT value FROM json_each(?2))) "
-        "AND (?3 IS NULL OR business_unit_id = ?3) "
-        "AND (?4 IS NULL OR status IN (SELECT value FROM json_each(?4))) "
-        "AND (?5 IS NULL OR created_at >= ?5) AND (?6 IS NULL OR created_at < date(?6, '+1 day')) "
-        "AND (?7 IS NULL OR original_file_name LIKE ?7 ESCAPE '\\') "
-        "AND (?8 IS NULL OR supplier_name LIKE ?8 ESCAPE '\\') "
-        "AND (?9 IS NULL OR supplier_vat_id LIKE ?9 ESCAPE '\\') "
-        "AND (?10 IS NULL OR invoice_number LIKE ?10 ESCAPE '\\') "
-        "AND " +
-        after + " ORDER BY seq " + order + " LIMIT ?12");
+    const std::string start_seq =
+        std::string("COALESCE((SELECT seq FROM received_invoices WHERE aggregate_id = ?11), ") +
+        (f.ascending ? "0)" : "9223372036854775807)");
+    const bool bounded = indexed.empty() && matches != "1" && page;
+    std::string sql = std::string("SELECT ") + kSummaryColumns + ", " + matches;
+    if (!indexed.empty()) {
+        // The index hands its candidates over newest first (its rowid is -seq), so a page reads
+        // about its own rows.
+        sql += std::string(" FROM received_invoice_search CROSS JOIN received_invoices r "
+                           "ON r.seq = -received_invoice_search.rowid "
+                           "WHERE received_invoice_search MATCH ?12 AND "
+                           "received_invoice_search.rowid ") +
+               (f.ascending ? "< -" : "> -") + start_seq + " AND " + conditions + " AND " +
+               matches + " ORDER BY received_invoice_search.rowid " +
+               (f.ascending ? "DESC" : "ASC") + " LIMIT ?13";
+    } else {
+        // The waiting-review list has an index of its own, which the planner does not tell apart
+        // from the unit's index without statistics.
+        const bool waiting_review =
+            f.business_unit_id && f.statuses &&
+            *f.statuses ==
+                std::vector<InvoiceStatus>{InvoiceStatus::waiting_review, InvoiceStatus::in_review};
+        sql +=
+            std::string(" FROM received_invoices r") +
+            (waiting_review ? " INDEXED BY received_invoices_waiting_review" : "") + " WHERE " +
+            conditions + " AND r.seq " + (f.ascending ? "> " : "< ") + start_seq +
+            " ORDER BY r.seq " + order +
+            (bounded ? " LIMIT max(?13, " + std::to_string(kShortSearchRows) + ")" : " LIMIT ?13");
+    }
     const std::optional<std::string> units =
         f.units ? std::optional(json(*f.units).dump()) : std::nullopt;
-    const std::optional<std::string> statuses =
-        f.statuses ? std::optional(status_list(*f.statuses)) : std::nullopt;
-    auto rows = c.query(sql.c_str(), f.tenant_id, units, f.business_unit_id, statuses, f.from_date,
-                        f.to_date, like(f.file_name), like(f.supplier_name),
-                        like(f.supplier_vat_id), like(f.invoice_number),
-                        page ? page->start_key : std::nullopt, page ? page->limit : -1);
-    std::vector<ReceivedInvoice> invoices;
-    while (rows.step()) {
-        invoices.push_back(read_row(rows));
+    auto pattern = [](const std::optional<std::string>& text) {
+        return text ? std::optional(invoice_search::like_pattern(*text)) : std::nullopt;
+    };
+    auto rows = c.query(
+        sql.c_str(), f.tenant_id, units, f.business_unit_id, nullptr, f.from_date, f.to_date,
+        pattern(f.file_name), pattern(f.supplier_name), pattern(f.supplier_vat_id),
+        pattern(f.invoice_number), page ? page->start_key : std::nullopt,
+        indexed.empty() ? std::nullopt : std::optional(indexed), page ? page->limit : -1);
+    InvoicePage found;
+    const std::size_t wanted = page ? static_cast<std::size_t>(page->limit) : SIZE_MAX;
+    int scanned = 0;
+    std::string last_scanned;
+    while (found.invoices.size() < wanted && rows.step()) {
+        ++scanned;
+        if (bounded) {
+            last_scanned = rows.text(0);
+        }
+        if (rows.boolean(kSummaryColumnCount)) {
+            found.invoices.push_back(read_summary(rows));
+        }
     }
-    return invoices;
+    if (bounded && found.invoices.size() < wanted && scanned >= kShortSearchRows) {
+        found.stopped_at = last_scanned;
+    }
+    return found;
 }
 
 std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<InvoiceStatus>& statuses) {
     auto rows =
-        c.query(select("WHERE status IN (SELECT value FROM json_each(?)) ORDER BY seq").c_str(),
+        c.query(select("WHERE r.status IN (SELECT value FROM json_each(?)) ORDER BY r.seq").c_str(),
                 status_list(statuses));
     std::vector<ReceivedInvoice> invoices;
     while (rows.step()) {

@@ -74,6 +74,13 @@ struct InvoiceFilter {
     bool ascending = false;
 };
 
+// A page of a list. A search that looks through a bounded number of rows may stop before the page
+// is full; `stopped_at` then names the last invoice it looked at, where the next page goes on.
+struct InvoicePage {
+    std::vector<ReceivedInvoice> invoices;
+    std::optional<std::string> stopped_at;
+};
+
 namespace received_invoice_store {
 
 std::optional<ReceivedInvoice> find(Connection& c, const std::string& id);
@@ -95,8 +102,8 @@ bool remember_export_files(Connection& c, const std::string& id, std::int64_t ve
 // Ids of locks in `status` taken before `taken_before`.
 std::vector<std::string> idle_locks(Connection& c, InvoiceStatus status, std::int64_t taken_before);
 
-std::vector<ReceivedInvoice> list(Connection& c, const InvoiceFilter& filter,
-                                  const std::optional<Page>& page);
+// Summaries only: the contents (details, received_details, text_blocks) stay empty.
+InvoicePage list(Connection& c, const InvoiceFilter& filter, const std::optional<Page>& page);
 std::vector<ReceivedInvoice> in_status(Connection& c, const std::vector<InvoiceStatus>& statuses);
 std::int64_t count_in_unit(Connection& c, const std::string& unit_id,
                            const std::vector<InvoiceStatus>& statuses);

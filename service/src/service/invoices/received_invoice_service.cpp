@@ -39,24 +39,30 @@ Listing<InvoiceView> ReceivedInvoiceService::list(const Caller& caller, store::I
     filter.tenant_id = caller.tenant_id;
     filter.units = caller.visible_units();
     return context_.db.read([&](Connection& c) {
+        auto listed = invoices::list(c, filter, page);
         std::vector<InvoiceView> found;
-        for (auto& invoice : invoices::list(c, filter, page)) {
+        for (auto& invoice : listed.invoices) {
             found.push_back(files_.view(std::move(invoice)));
         }
-        return listing(std::move(found), page,
-                       [](const InvoiceView& shown) { return shown.invoice.aggregate_id; });
+        return listing(
+            std::move(found), page,
+            [](const InvoiceView& shown) { return shown.invoice.aggregate_id; },
+            std::move(listed.stopped_at));
     });
 }
 
 Listing<InvoiceView>
 ReceivedInvoiceService::waiting_review(const Caller& caller, const std::string& unit_id,
                                        const std::optional<store::Page>& page) {
-    context_.db.read([&](Connection& c) { visible_unit(c, caller, unit_id); });
     store::InvoiceFilter filter;
     filter.business_unit_id = unit_id;
     filter.statuses =
         std::vector<InvoiceStatus>{InvoiceStatus::waiting_review, InvoiceStatus::in_review};
-    return list(caller, filter, page);
+    // One read for the unit's check and its page: list's read joins this one.
+    return context_.db.read([&](Connection& c) {
+        visible_unit(c, caller, unit_id);
+        return list(caller, filter, page);
+    });
 }
 
 std::map<std::string, std::vector<InvoiceView>>
@@ -68,7 +74,7 @@ ReceivedInvoiceService::waiting_export(const Caller& caller) {
     filter.ascending = true;
     return context_.db.read([&](Connection& c) {
         std::map<std::string, std::vector<InvoiceView>> per_unit;
-        for (auto& invoice : invoices::list(c, filter, std::nullopt)) {
+        for (auto& invoice : invoices::list(c, filter, std::nullopt).invoices) {
             const std::string unit_id = invoice.business_unit_id;
             per_unit[unit_id].push_back(files_.view(std::move(invoice)));
         }
