@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { crc32 } from 'node:zlib';
 import { unzipSync } from 'fflate';
 import { PDFDocument, PDFName, StandardFonts } from 'pdf-lib';
 import { textPdf } from '../test/pdfFixture';
@@ -25,8 +26,8 @@ async function pagesIn(bytes: Uint8Array): Promise<number[]> {
 
 const bytesOf = async (blob: Blob) => new Uint8Array(await readBytes(blob));
 
-/** Name and compression method per entry of the central directory. */
-function centralDirectory(zip: Uint8Array): { name: string; method: number }[] {
+/** Name, compression method and checksum per entry of the central directory. */
+function centralDirectory(zip: Uint8Array): { name: string; method: number; crc: number }[] {
   const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
   const end = zip.byteLength - 22;
   expect(view.getUint32(end, true)).toBe(0x06054b50);
@@ -38,6 +39,7 @@ function centralDirectory(zip: Uint8Array): { name: string; method: number }[] {
     entries.push({
       name: new TextDecoder().decode(zip.subarray(at + 46, at + 46 + nameLength)),
       method: view.getUint16(at + 10, true),
+      crc: view.getUint32(at + 16, true),
     });
     at += 46 + nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
   }
@@ -58,6 +60,9 @@ describe('cutting documents out of a loaded PDF', () => {
     const cut = await source.cut([2, 3, 4, 5]);
     expect(await pagesIn(cut)).toEqual([2, 3, 4, 5]);
     expect(cut.byteLength).toBeLessThan(1.5 * shared.byteLength);
+    const at = Buffer.from(cut).indexOf(shared.subarray(0, 32));
+    expect(at).toBeGreaterThan(0);
+    expect(cut.subarray(at, at + shared.length)).toEqual(shared);
   });
 
   it('refuses a page the file does not have', async () => {
@@ -99,8 +104,9 @@ describe('saving', () => {
     expect(saved.data.type).toBe('application/zip');
     const zip = await bytesOf(saved.data);
     const names = ['split_1-5_Pošta.PDF', 'split_6-10_Pošta.PDF', 'split_11-12_Pošta.PDF'];
-    expect(centralDirectory(zip)).toEqual(names.map((name) => ({ name, method: 0 })));
     const entries = unzipSync(zip);
+    // The unpacker does not verify checksums; an archive tool refuses an entry whose sum is wrong.
+    expect(centralDirectory(zip)).toEqual(names.map((name) => ({ name, method: 0, crc: crc32(entries[name]) })));
     expect(await pagesIn(entries[names[0]])).toEqual([1, 2, 3, 4, 5]);
     expect(await pagesIn(entries[names[1]])).toEqual([6, 7, 8, 9, 10]);
     expect(await pagesIn(entries[names[2]])).toEqual([11, 12]);

@@ -1,4 +1,5 @@
 import type { PDFDocument } from 'pdf-lib';
+import { copyStreamsInBlocks } from './pdfLibCopies';
 
 /** The loaded file, parsed once, from which every saved or sent document is cut. */
 export interface SourcePdf {
@@ -28,7 +29,9 @@ export function readBytes(file: Blob): Promise<ArrayBuffer> {
 const pdfLibrary = () => import('pdf-lib');
 
 export async function openSourcePdf(bytes: Uint8Array | ArrayBuffer): Promise<SourcePdf> {
-  const { PDFDocument, EncryptedPDFError, ParseSpeeds } = await pdfLibrary();
+  const library = await pdfLibrary();
+  const { PDFDocument, EncryptedPDFError, ParseSpeeds } = library;
+  copyStreamsInBlocks(library);
   let source: PDFDocument;
   let pageCount: number;
   try {
