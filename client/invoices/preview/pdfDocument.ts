@@ -11,17 +11,43 @@ export interface RenderedPage extends Size {
   canvas: HTMLCanvasElement;
 }
 
-// The renderer is large: it loads with the first document shown, not with the workspace.
+// The renderer is large: it loads with the first preview shown, not with the workspace.
 const renderer = () => import('pdfjs-dist/legacy/build/pdf.mjs');
 
+type Renderer = Awaited<ReturnType<typeof renderer>>;
+type RendererWorker = InstanceType<Renderer['PDFWorker']>;
+
+// One worker serves every document. Left to itself the renderer starts a worker per document and
+// ends it with the document, so each preview would wait for the worker script to load and start.
+let ready: Promise<{ library: Renderer; worker: RendererWorker }> | null = null;
+
+/** Loads the renderer and starts its worker, so the first document does not wait for either. */
+export function warmRenderer(): Promise<{ library: Renderer; worker: RendererWorker }> {
+  ready ??= renderer().then(async (library) => {
+    library.GlobalWorkerOptions.workerSrc = buildSettings.pdfWorker;
+    const worker = new library.PDFWorker();
+    await worker.promise;
+    return { library, worker };
+  });
+  // A failed start is not kept: the next document tries again, and reports its own failure.
+  ready.catch(() => {
+    ready = null;
+  });
+  return ready;
+}
+
 export async function openPdf(source: PdfSource): Promise<PdfDocument> {
-  const { getDocument, GlobalWorkerOptions } = await renderer();
-  GlobalWorkerOptions.workerSrc = buildSettings.pdfWorker;
-  if (typeof source === 'string') return getDocument({ url: source }).promise;
+  // The file is read while the renderer starts, not after.
+  const [{ library, worker }, data] = await Promise.all([warmRenderer(), documentData(source)]);
+  if (typeof data === 'string') return library.getDocument({ url: data, worker }).promise;
+  return library.getDocument({ data, worker }).promise;
+}
+
+async function documentData(source: PdfSource): Promise<string | Uint8Array> {
+  if (typeof source === 'string') return source;
   // The renderer hands the bytes to its worker and detaches them: give it a copy so the caller's
   // bytes (a merged document, say) stay usable.
-  const bytes = source instanceof Blob ? new Uint8Array(await source.arrayBuffer()) : new Uint8Array(source).slice();
-  return getDocument({ data: bytes }).promise;
+  return source instanceof Blob ? new Uint8Array(await source.arrayBuffer()) : new Uint8Array(source).slice();
 }
 
 /** The renderer's word for a document the server does not have (404). */
