@@ -45,8 +45,10 @@ async function loggerCost(browser) {
     await page.goto(`http://127.0.0.1:${server.address().port}/`);
     await page.waitForFunction(() => window.logger !== undefined);
     // The crash reporter starts in the page's first idle moment after the first page, and its
-    // start is one long task of its own: the store is measured once it is out of the way.
+    // start is one long task of its own; so is the end of its page-load trace, a second after the
+    // page last did something. The store is measured once both are out of the way.
     await page.waitForFunction(() => window.__SENTRY__ !== undefined, null, { timeout: 15_000 });
+    await page.waitForTimeout(3000);
     return await page.evaluate(async (count) => {
       // The page's clock is too coarse for one write, so each sample times a run of 100.
       const run = 100;
