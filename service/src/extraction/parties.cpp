@@ -204,25 +204,30 @@ std::vector<Candidate> FieldFinder::names_of_party(const std::string& party) con
 // column with words only, no label and no legal form of its own, is the name's start
 // (with a space after it), else "".
 std::string FieldFinder::name_begun_above(const PageLines& page, size_t l, const Phrase& p) const {
-    if (l == 0)
+    if (l == 0) {
         return "";
+    }
     const int tall = std::max(p.box.height, 20);
     // The phrase of line `at` that stands right above `below`, in its column.
     const auto over = [&](size_t at, const Phrase& below) -> const Phrase* {
-        for (const auto& q : page.lines[at].phrases)
+        for (const auto& q : page.lines[at].phrases) {
             if (std::abs(q.box.x - below.box.x) <= tall &&
-                below.box.y - (q.box.y + q.box.height) < tall)
+                below.box.y - (q.box.y + q.box.height) < tall) {
                 return &q;
+            }
+        }
         return nullptr;
     };
     const Phrase* above = over(l - 1, p);
     if (!above || (l >= 2 && over(l - 2, *above)) || is_label(*above) ||
-        with_legal_form(above->text))
+        with_legal_form(above->text)) {
         return "";
+    }
     const auto& t = above->text;
     if (std::any_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); }) ||
-        t.back() == ':' || t.back() == ',')
+        t.back() == ':' || t.back() == ',') {
         return "";
+    }
     return t + " ";
 }
 
@@ -245,7 +250,7 @@ void FieldFinder::supplier_name() {
     if (cands.empty() && !pages_.empty()) {
         // Nor that: the first company on the first page outside a buyer's block.
         const auto& page = pages_.front();
-        for (size_t l = 0; l < page.lines.size(); ++l)
+        for (size_t l = 0; l < page.lines.size(); ++l) {
             for (const auto& p : page.lines[l].phrases) {
                 if (party_of(p, page.index) == "buyer_party")
                     continue;
@@ -256,6 +261,7 @@ void FieldFinder::supplier_name() {
                     return;
                 }
             }
+        }
     }
     set(FieldKey::SupplierName, choose(cands));
 }

@@ -241,8 +241,9 @@ TEST(Fields, TheOneWrittenDateAtTheHeadIsTheInvoiceDate) {
          {{{100, "Rechnungsdatum: 09.10.2015"}, {1700, "24. Januar 2014"}}},
          "2015-10-09"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::InvoiceDate)), c.want) << c.name;
+    }
 }
 
 TEST(Fields, TheGrandTotalUnderASubtotalAndItsAdditions) {

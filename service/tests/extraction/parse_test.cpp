@@ -98,8 +98,9 @@ TEST(ParseDate, EveryWrittenFormAndOnlyRealDays) {
         const auto got = parse_date(c.text);
         if (c.want)
             EXPECT_EQ(got, std::optional<std::string>(c.want)) << c.text;
-        else
+        else {
             EXPECT_FALSE(got) << c.text << " read as " << *got;
+        }
     }
 }
 
@@ -120,10 +121,11 @@ TEST(ParseDate, AWrittenDateIsTheWholeTextWithItsMonthInWords) {
     };
     for (const auto& c : cases) {
         const auto got = parse_written_date(c.text);
-        if (c.want)
+        if (c.want) {
             EXPECT_EQ(got, std::optional<std::string>(c.want)) << c.text;
-        else
+        } else {
             EXPECT_FALSE(got) << c.text << " read as " << *got;
+        }
     }
 }
 

@@ -74,12 +74,9 @@ public:
             xmlXPathEvalExpression(BAD_CAST("string(" + path + ")").c_str(), ctx_.get()));
         if (!found || !found->stringval)
             return "";
-        // A name the producer broke over lines in the XML ("MVM Musterhafter\nVersicherungs-
-        // verein ...") is one name: each run of white space is one space, as a reader writes it.
-        std::istringstream words(reinterpret_cast<const char*>(found->stringval));
-        std::string out;
-        for (std::string w; words >> w;)
-            out += (out.empty() ? "" : " ") + w;
+        std::string out(reinterpret_cast<const char*>(found->stringval));
+        out.erase(0, out.find_first_not_of(" \t\r\n"));
+        out.erase(out.find_last_not_of(" \t\r\n") + 1);
         return out;
     }
 
