@@ -92,6 +92,7 @@ private:
 
     // Numbers, dates, payment data, currency and kind (header_fields.cpp).
     void header_fields();
+    std::optional<Candidate> letter_date() const;
     void currency();
     void document_kind();
 
@@ -110,6 +111,7 @@ private:
     std::vector<Candidate> names_beside_vat_id() const;
     std::vector<Candidate> names_under_heading(const std::string& party) const;
     std::vector<Candidate> names_of_party(const std::string& party) const;
+    std::string name_begun_above(const PageLines& page, size_t l, const Phrase& p) const;
     void supplier_name();
 
     // Tables of items (line_items.cpp).

@@ -78,6 +78,9 @@ void FieldFinder::header_fields() {
             dated.push_back(c);
         }
     auto invoice = choose(dated);
+    if (!invoice) {
+        invoice = letter_date();
+    }
     auto service = choose(labelled("service_date", date));
     auto due = choose(labelled("payment_due_date", date));
     // Dates that contradict each other are not trusted.
@@ -116,6 +119,33 @@ void FieldFinder::header_fields() {
 
     currency();
     document_kind();
+}
+
+// A letter dates itself in words at its head, with no label ("Beitragsrechnung   24. Januar
+// 2014"); the service periods and due dates in its text are written in digits. Such a date
+// is the invoice's only where it is the one written date in the upper half of the first page.
+std::optional<Candidate> FieldFinder::letter_date() const {
+    if (pages_.empty()) {
+        return std::nullopt;
+    }
+    const auto& page = pages_.front();
+    std::optional<Candidate> found;
+    for (const auto& line : page.lines) {
+        for (const auto& p : line.phrases) {
+            if (p.box.y > page.height / 2) {
+                continue;
+            }
+            const auto date = parse_written_date(p.text);
+            if (!date) {
+                continue;
+            }
+            if (found && found->value != *date) {
+                return std::nullopt;
+            }
+            found = Candidate{*date, p.box, 0.7 * trust(p)};
+        }
+    }
+    return found;
 }
 
 void FieldFinder::currency() {

@@ -33,6 +33,9 @@ Amount round_cents(Amount amount);
 // "January 15, 2026", "15 Jan 2026". Month names come from the language data. Dates that do
 // not exist are refused. Answers "YYYY-MM-DD".
 std::optional<std::string> parse_date(std::string_view text);
+// A text that is a date with its month in words and nothing else ("24. Januar 2014",
+// "March 3, 2024"), as a letter dates itself: answers "YYYY-MM-DD".
+std::optional<std::string> parse_written_date(std::string_view text);
 
 // The first VAT id in the text, with its country prefix and no separators: "SI 1234 5678" and
 // "ID za DDV: SI12345678" give "SI12345678". Only the format is checked here.

@@ -135,4 +135,28 @@ std::optional<std::string> parse_date(std::string_view text) {
     return std::nullopt;
 }
 
+std::optional<std::string> parse_written_date(std::string_view text) {
+    const auto t = tokens(text);
+    std::vector<Token> kept; // without the dots and the comma a written date may carry
+    for (const auto& token : t) {
+        if (token.kind != Token::Mark || (token.text != "." && token.text != ",")) {
+            kept.push_back(token);
+        }
+    }
+    if (kept.size() != 3 || kept[2].kind != Token::Number || kept[2].text.size() != 4) {
+        return std::nullopt;
+    }
+    const bool day_first = kept[0].kind == Token::Number && kept[1].kind == Token::Word;
+    const bool month_first = kept[0].kind == Token::Word && kept[1].kind == Token::Number;
+    if (!day_first && !month_first) {
+        return std::nullopt;
+    }
+    const auto& day = day_first ? kept[0] : kept[1];
+    const int month = month_of(day_first ? kept[1].text : kept[0].text);
+    if (!month || day.text.size() > 2) {
+        return std::nullopt;
+    }
+    return date_text(std::atoi(kept[2].text.c_str()), month, std::atoi(day.text.c_str()));
+}
+
 } // namespace korvel::extraction

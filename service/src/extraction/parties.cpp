@@ -3,6 +3,7 @@
 #include "parse.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -198,6 +199,38 @@ std::vector<Candidate> FieldFinder::names_of_party(const std::string& party) con
     return cands;
 }
 
+// A long legal name breaks over two lines with its legal form on the second ("MVM Musterhafter
+// / Versicherungsverein Musterstadt a.G."): the line above, opening the block in the name's
+// column with words only, no label and no legal form of its own, is the name's start
+// (with a space after it), else "".
+std::string FieldFinder::name_begun_above(const PageLines& page, size_t l, const Phrase& p) const {
+    if (l == 0) {
+        return "";
+    }
+    const int tall = std::max(p.box.height, 20);
+    // The phrase of line `at` that stands right above `below`, in its column.
+    const auto over = [&](size_t at, const Phrase& below) -> const Phrase* {
+        for (const auto& q : page.lines[at].phrases) {
+            if (std::abs(q.box.x - below.box.x) <= tall &&
+                below.box.y - (q.box.y + q.box.height) < tall) {
+                return &q;
+            }
+        }
+        return nullptr;
+    };
+    const Phrase* above = over(l - 1, p);
+    if (!above || (l >= 2 && over(l - 2, *above)) || is_label(*above) ||
+        with_legal_form(above->text)) {
+        return "";
+    }
+    const auto& t = above->text;
+    if (std::any_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); }) ||
+        t.back() == ':' || t.back() == ',') {
+        return "";
+    }
+    return t + " ";
+}
+
 void FieldFinder::supplier_name() {
     // The legal name beside the supplier's VAT id is the party's own; a name under the heading
     // whose block does not hold that id is a branch's or a trade name.
@@ -217,16 +250,18 @@ void FieldFinder::supplier_name() {
     if (cands.empty() && !pages_.empty()) {
         // Nor that: the first company on the first page outside a buyer's block.
         const auto& page = pages_.front();
-        for (const auto& line : page.lines)
-            for (const auto& p : line.phrases) {
+        for (size_t l = 0; l < page.lines.size(); ++l) {
+            for (const auto& p : page.lines[l].phrases) {
                 if (party_of(p, page.index) == "buyer_party")
                     continue;
                 if (auto name = with_legal_form(p.text)) {
-                    cands.push_back(Candidate{*name, p.box, 0.85 * trust(p)});
+                    cands.push_back(
+                        Candidate{name_begun_above(page, l, p) + *name, p.box, 0.85 * trust(p)});
                     set(FieldKey::SupplierName, choose(cands));
                     return;
                 }
             }
+        }
     }
     set(FieldKey::SupplierName, choose(cands));
 }

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ZugferdOneFiles,
 
 // The same files' printed pages, their attachments stripped: the supplier read from the page
 // is the XML's seller, never a label, a branch or the buyer. A name the XML breaks over lines
-// stands on the page as those lines, and one of them or nothing may be read for it.
+// stands on the page as those lines, and the whole name, one of them or nothing may be read.
 TEST(ZugferdOnePages, WithoutTheirAttachmentGiveTheSellersNameAndNoOther) {
     const auto invoices = corpus::held_out_invoices(kData + "/zugferd-v1");
     ASSERT_FALSE(invoices.empty());
@@ -127,15 +127,18 @@ TEST(ZugferdOnePages, WithoutTheirAttachmentGiveTheSellersNameAndNoOther) {
         ASSERT_TRUE(r) << invoice.name << ": " << r.failure->reason;
         const auto got = r.value->value(FieldKey::SupplierName);
         std::vector<std::string> lines;
+        std::string joined;
         std::istringstream in(want->second);
         for (std::string line; std::getline(in, line);) {
             line.erase(line.find_last_not_of(" ") + 1);
             lines.push_back(line);
+            joined += (joined.empty() ? "" : " ") + line;
         }
         if (lines.size() == 1)
             EXPECT_EQ(got, want->second) << invoice.name;
         else
-            EXPECT_TRUE(!got || std::find(lines.begin(), lines.end(), *got) != lines.end())
+            EXPECT_TRUE(!got || *got == joined ||
+                        std::find(lines.begin(), lines.end(), *got) != lines.end())
                 << invoice.name << ": " << *got;
     }
 }

@@ -125,6 +125,25 @@ TEST(Fields, TheSupplierIsTheLegalNameOfThePartyApartFromTheBuyer) {
                       {{100, "VAT ATU13585627"}}},
                      {{{100, "Verde Servizi S.r.l."}, {1300, "P. IVA IT00743110157"}}}),
          "Verde Servizi S.r.l."},
+        {"a legal name whose legal form stands on the next line of its block",
+         {{{100, "Nordwind Elektro"}},
+          {{100, "Handelsgesellschaft Berlin GmbH"}},
+          {},
+          {{100, "Invoice No. 4711"}}},
+         "Nordwind Elektro Handelsgesellschaft Berlin GmbH"},
+        {"a mutual insurer's legal form",
+         {{{100, "Versicherungsverein Musterstadt a.G."}}, {}, {{100, "Beitragsrechnung"}}},
+         "Versicherungsverein Musterstadt a.G."},
+        {"a line that does not open the block is no start of the name",
+         {{{100, "NORDWIND"}},
+          {{100, "Energie und Wasser"}},
+          {{100, "Nordwind Stadtwerke GmbH"}},
+          {},
+          {{100, "Invoice No. 4711"}}},
+         "Nordwind Stadtwerke GmbH"},
+        {"an address line above the name is no start of it",
+         {{{100, "Postfach 1234"}}, {{100, "Nordwind Stadtwerke GmbH"}}},
+         "Nordwind Stadtwerke GmbH"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::SupplierName)), c.want) << c.name;
@@ -193,6 +212,38 @@ TEST(Fields, TheDateBesideTheNumberIsTheInvoiceDateUnlessALabelSaysOtherwise) {
     for (const auto& c : cases)
         EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::InvoiceDate)), c.want)
             << c.rows.front().front().text;
+}
+
+// A letter's date in words at its head, where no label names a date.
+TEST(Fields, TheOneWrittenDateAtTheHeadIsTheInvoiceDate) {
+    const struct {
+        const char* name;
+        Rows rows;
+        const char* want;
+    } cases[] = {
+        {"beside the title, with dates in digits in the text",
+         {{{100, "Beitragsrechnung"}, {1700, "24. Januar 2014"}},
+          {{100, "Beitrag für den Zeitraum vom 06.12.2013 bis zum 06.12.2014"}}},
+         "2014-01-24"},
+        {"month first, in English",
+         {{{100, "Acme Trading Ltd"}, {1700, "March 3, 2024"}}, {{100, "Premium notice"}}},
+         "2024-03-03"},
+        {"two written dates: the page does not say which",
+         {{{100, "Beitragsrechnung"}, {1700, "24. Januar 2014"}},
+          {{100, "Vertrag vom"}, {1700, "3. März 2013"}}},
+         ""},
+        {"a written date in the lower half of the page is not the head's",
+         with_footer({{{100, "Beitragsrechnung"}}}, {{{1700, "24. Januar 2014"}}}), ""},
+        {"a date in words inside a sentence is not the letter's",
+         {{{100, "Beitragsrechnung"}}, {{100, "Ihr Vertrag seit dem 24. Januar 2014"}}},
+         ""},
+        {"a labelled date comes first",
+         {{{100, "Rechnungsdatum: 09.10.2015"}, {1700, "24. Januar 2014"}}},
+         "2015-10-09"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(or_empty(fields_of(c.rows).value(FieldKey::InvoiceDate)), c.want) << c.name;
+    }
 }
 
 TEST(Fields, TheGrandTotalUnderASubtotalAndItsAdditions) {

@@ -98,8 +98,34 @@ TEST(ParseDate, EveryWrittenFormAndOnlyRealDays) {
         const auto got = parse_date(c.text);
         if (c.want)
             EXPECT_EQ(got, std::optional<std::string>(c.want)) << c.text;
-        else
+        else {
             EXPECT_FALSE(got) << c.text << " read as " << *got;
+        }
+    }
+}
+
+TEST(ParseDate, AWrittenDateIsTheWholeTextWithItsMonthInWords) {
+    const struct {
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"24. Januar 2014", "2014-01-24"},
+        {"11. März 2014", "2014-03-11"},
+        {"March 3, 2024", "2024-03-03"},
+        {"3 mars 2024", "2024-03-03"},
+        {"24.01.2014", nullptr},
+        {"am 24. Januar 2014", nullptr},
+        {"24. Januar 2014 bis 30. Juni 2014", nullptr},
+        {"31. April 2014", nullptr},
+        {"Januar 2014", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto got = parse_written_date(c.text);
+        if (c.want) {
+            EXPECT_EQ(got, std::optional<std::string>(c.want)) << c.text;
+        } else {
+            EXPECT_FALSE(got) << c.text << " read as " << *got;
+        }
     }
 }
 

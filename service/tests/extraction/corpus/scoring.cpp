@@ -1,10 +1,26 @@
 #include "scoring.h"
 
 #include <iomanip>
+#include <sstream>
 
 namespace korvel::corpus {
 
 using extraction::field_info;
+
+namespace {
+
+// An answer key may break a long name over lines where the page does ("MVM Musterhafter\n
+// Versicherungsverein ..."): a value agrees with it word for word.
+std::string words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::string out;
+    for (std::string w; in >> w;) {
+        out += (out.empty() ? "" : " ") + w;
+    }
+    return out;
+}
+
+} // namespace
 
 void Score::add(const std::string& sample, const Truth& truth,
                 const extraction::ExtractionResult& result) {
@@ -14,7 +30,7 @@ void Score::add(const std::string& sample, const Truth& truth,
         auto& t = fields[name];
         if (!got) {
             ++t.empty;
-        } else if (*got == want) {
+        } else if (words_of(*got) == words_of(want)) {
             ++t.exact;
         } else {
             ++t.wrong;
