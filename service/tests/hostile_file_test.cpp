@@ -4,6 +4,7 @@
 #include "documents/fixtures.h"
 #include "sample.h"
 #include "support/hostile_files.h"
+#include "support/process_memory.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <thread>
 
 using korvel::testing::Answer;
+using korvel::testing::resident_kib;
 using korvel::testing::TestServer;
 using nlohmann::json;
 namespace fixtures = korvel::testing;
@@ -23,17 +25,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-long resident_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
 
 std::string sample_eslog() {
     std::ifstream in(KORVEL_ESLOG_SAMPLE);

@@ -1,3 +1,4 @@
+#include "support/process_memory.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 
+using korvel::testing::peak_resident_kib;
 using korvel::testing::TestServer;
 using nlohmann::json;
 
@@ -322,17 +324,6 @@ TEST(SecretFiles, AreCreatedOwnerOnlyAndNeverThroughALink) {
 } // namespace
 
 namespace {
-
-long peak_resident_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
 
 // Sends `text` on a connection of its own (from a thread, as a client that does not read until
 // it has sent everything) and answers all the service sent back until it closed.

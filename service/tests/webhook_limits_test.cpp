@@ -1,4 +1,5 @@
 #include "documents/fixtures.h"
+#include "support/process_memory.h"
 #include "support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 using korvel::testing::Answer;
+using korvel::testing::resident_kib;
 using korvel::testing::TestServer;
 using nlohmann::json;
 namespace fixtures = korvel::testing;
@@ -22,17 +24,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-long resident_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
 
 // A receiver on 127.0.0.1 that speaks raw TCP, so it can answer as no well-behaved server would:
 // `trickle` sends a status line and then one header byte a second, `flood` sends header lines

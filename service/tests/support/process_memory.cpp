@@ -1,0 +1,31 @@
+#include "support/process_memory.h"
+
+#include <fstream>
+#include <string>
+
+namespace korvel::testing {
+
+namespace {
+
+long status_kib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0) {
+            return std::stol(line.substr(field.size()));
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+long resident_kib() {
+    return status_kib("VmRSS:");
+}
+
+long peak_resident_kib() {
+    return status_kib("VmHWM:");
+}
+
+} // namespace korvel::testing
