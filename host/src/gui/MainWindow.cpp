@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QQuickWidget>
 #include <QScreen>
 #include <QShortcut>
 #include <QWebEnginePage>
@@ -13,6 +14,10 @@ namespace korvel {
 
 MainWindow::MainWindow(const WindowConfig& config)
     : m_label(config.label), m_placeholder(new StartPlaceholder(this)) {
+    // The web view draws through the graphics stack; a window created without knowing so
+    // would be destroyed and created anew when the view arrives, vanishing for a moment. An
+    // idle widget of the same kind tells the window from the start.
+    (new QQuickWidget(this))->hide();
     setWindowTitle(config.title);
     // On a screen smaller than the configured size the window would reach past its edges,
     // hiding the top bar's right-hand buttons.
