@@ -1,7 +1,9 @@
 // Starts the host and a bare web view on the same page several times each, from a fresh
-// home folder every time, and prints cold start to first paint and memory after start.
+// home folder every time, and prints cold start to the window on screen, to the page's first
+// paint and memory after start, each against its goal; fails when one is missed.
 #include "HostProcess.h"
 #include "Wait.h"
+#include "WindowWatch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -18,11 +20,17 @@
 namespace {
 
 constexpr int kRuns = 5;
+// A clerk sees the window at once, and the sign-in page sooner than a plain web view shows it.
+constexpr double kWindowGoalMs = 300;
+constexpr double kFirstPaintGoalRatio = 0.90;
 
 struct Sample {
+    double windowMs;
     double firstPaintMs;
     double memoryMiB;
 };
+
+WindowWatch* windows = nullptr;
 
 // Proportional set size of a process and all its descendants (the web engine's helpers).
 double treeMemoryMiB(qint64 root) {
@@ -61,6 +69,7 @@ std::optional<Sample> measureBare(const QString& program) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     process.setProcessEnvironment(env);
+    windows->clear();
     const double started = double(QDateTime::currentMSecsSinceEpoch());
     process.start(program, {});
     QByteArray output;
@@ -79,7 +88,9 @@ std::optional<Sample> measureBare(const QString& program) {
         return std::nullopt;
     }
     waitUntil([] { return false; }, 3000);
-    const Sample sample{paintedAt - started, treeMemoryMiB(process.processId())};
+    const double windowAt = windows->mainWindowMappedAt(process.processId());
+    const Sample sample{windowAt - started, paintedAt - started,
+                        treeMemoryMiB(process.processId())};
     process.kill();
     process.waitForFinished();
     return sample;
@@ -88,6 +99,7 @@ std::optional<Sample> measureBare(const QString& program) {
 std::optional<Sample> measure(const QString& program) {
     QTemporaryDir home;
     HostProcess process(home.path(), program);
+    windows->clear();
     const double started = double(QDateTime::currentMSecsSinceEpoch());
     if (!process.start(QStringLiteral("true"))) {
         std::fprintf(stderr, "%s did not start\n", qPrintable(program));
@@ -103,7 +115,8 @@ std::optional<Sample> measure(const QString& program) {
         return std::nullopt;
     }
     waitUntil([] { return false; }, 3000); // let start-up work settle
-    return Sample{paintedAt - started, treeMemoryMiB(process.pid())};
+    const double windowAt = windows->mainWindowMappedAt(process.pid());
+    return Sample{windowAt - started, paintedAt - started, treeMemoryMiB(process.pid())};
 }
 
 double median(std::vector<double> values) {
@@ -112,6 +125,7 @@ double median(std::vector<double> values) {
 }
 
 template <class Measure> std::optional<Sample> medianOf(const QString& program, Measure measure) {
+    std::vector<double> window;
     std::vector<double> paint;
     std::vector<double> memory;
     for (int run = 0; run < kRuns; ++run) {
@@ -119,10 +133,15 @@ template <class Measure> std::optional<Sample> medianOf(const QString& program, 
         if (!sample) {
             return std::nullopt;
         }
+        if (sample->windowMs <= 0) {
+            std::fprintf(stderr, "no window of %s was seen on screen\n", qPrintable(program));
+            return std::nullopt;
+        }
+        window.push_back(sample->windowMs);
         paint.push_back(sample->firstPaintMs);
         memory.push_back(sample->memoryMiB);
     }
-    return Sample{median(paint), median(memory)};
+    return Sample{median(window), median(paint), median(memory)};
 }
 
 } // namespace
@@ -133,18 +152,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: korvel_host_bench <host> <bare view>\n");
         return 2;
     }
+    WindowWatch watch;
+    if (!watch.isOpen()) {
+        std::fprintf(stderr, "korvel_host_bench needs an X display\n");
+        return 2;
+    }
+    windows = &watch;
     const auto host = medianOf(QString::fromLocal8Bit(argv[1]), measure);
     const auto bare = medianOf(QString::fromLocal8Bit(argv[2]), measureBare);
     if (!host || !bare) {
         return 1;
     }
+    const double paintRatio = host->firstPaintMs / bare->firstPaintMs;
+    const bool windowMet = host->windowMs <= kWindowGoalMs;
+    const bool paintMet = paintRatio <= kFirstPaintGoalRatio;
     std::printf("host start-up, median of %d cold starts of each program\n", kRuns);
-    std::printf("  %-28s %10s %14s\n", "", "first paint", "memory (PSS)");
-    std::printf("  %-28s %8.0f ms %10.1f MiB\n", "korvel host", host->firstPaintMs,
-                host->memoryMiB);
-    std::printf("  %-28s %8.0f ms %10.1f MiB\n", "bare Qt web view, same page", bare->firstPaintMs,
-                bare->memoryMiB);
-    std::printf("  %-28s %9.2fx %13.2fx\n", "host / bare", host->firstPaintMs / bare->firstPaintMs,
+    std::printf("  %-28s %10s %12s %14s\n", "", "window", "first paint", "memory (PSS)");
+    std::printf("  %-28s %7.0f ms %9.0f ms %10.1f MiB\n", "korvel host", host->windowMs,
+                host->firstPaintMs, host->memoryMiB);
+    std::printf("  %-28s %7.0f ms %9.0f ms %10.1f MiB\n", "bare Qt web view, same page",
+                bare->windowMs, bare->firstPaintMs, bare->memoryMiB);
+    std::printf("  %-28s %10s %11.2fx %13.2fx\n", "host / bare", "", paintRatio,
                 host->memoryMiB / bare->memoryMiB);
-    return 0;
+    std::printf("  host window on screen   %6.0f ms  (goal <= %.0f ms)  %s\n", host->windowMs,
+                kWindowGoalMs, windowMet ? "ok" : "MISSED");
+    std::printf("  host first paint / bare %6.2fx    (goal <= %.2fx)   %s\n", paintRatio,
+                kFirstPaintGoalRatio, paintMet ? "ok" : "MISSED");
+    return windowMet && paintMet ? 0 : 1;
 }

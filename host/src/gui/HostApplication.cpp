@@ -15,6 +15,7 @@
 #include "SchemeHandler.h"
 #include "ShellBridge.h"
 #include "SingleInstanceGuard.h"
+#include "StartPlaceholder.h"
 #include "TransfersBridge.h"
 #include "TrayIcon.h"
 #include "Updater.h"
@@ -25,6 +26,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -37,7 +39,8 @@ namespace korvel {
 
 namespace {
 const QString kModule = QStringLiteral("korvel");
-}
+constexpr int kLongestWaitForPlaceholderMs = 250;
+} // namespace
 
 HostApplication::HostApplication(HostConfig config, AssetTable assets)
     : m_config(std::move(config)), m_assets(assets) {}
@@ -109,6 +112,21 @@ void HostApplication::setUp() {
 }
 
 void HostApplication::createMainWindow() {
+    m_window = std::make_unique<MainWindow>(m_config.window);
+    m_dialogs->setWindow(m_window.get());
+    // Starting the web engine holds the event loop for a good while: the window goes on
+    // screen first, and the engine starts once its placeholder has been drawn.
+    connect(m_window->placeholder(), &StartPlaceholder::firstPainted, this,
+            &HostApplication::loadClient);
+    m_window->showAndFocus();
+    // A window that is never drawn (no screen to draw on) must still get its page.
+    QTimer::singleShot(kLongestWaitForPlaceholderMs, this, &HostApplication::loadClient);
+}
+
+void HostApplication::loadClient() {
+    if (m_page) {
+        return;
+    }
     const QString dataDir = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     m_profile = std::make_unique<QWebEngineProfile>(QStringLiteral("client"));
     m_profile->setPersistentStoragePath(QDir(dataDir).filePath(QStringLiteral("webview")));
@@ -141,12 +159,9 @@ void HostApplication::createMainWindow() {
     connect(m_profile.get(), &QWebEngineProfile::downloadRequested, m_downloads.get(),
             &PageDownloads::handle);
 
-    m_window = std::make_unique<MainWindow>(m_config.window, m_page.get());
-    m_dialogs->setWindow(m_window.get());
     QUrl entry = m_config.clientOrigin;
     entry.setPath(m_config.entryPage);
-    m_window->setUrl(entry);
-    m_window->showAndFocus();
+    m_window->showPage(m_page.get(), entry);
 }
 
 void HostApplication::showMainWindow() {

@@ -41,7 +41,9 @@ private:
     /// Where the page may have files fetched from: the service and its file origins.
     AddressPolicy downloadPolicy() const;
     void setUp();
+    /// Shows the main window at once; the client's page follows in loadClient.
     void createMainWindow();
+    void loadClient();
     void showMainWindow();
     void quit();
     void relaunch();
