@@ -12,7 +12,7 @@ JOBS ?= $(shell nproc)
 # Debian packages, one list per piece; installed only when absent.
 APT_BUILD := build-essential cmake ninja-build pkg-config clang-format libgtest-dev nodejs
 APT_SERVICE := libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libssl-dev libsodium-dev libpoppler-cpp-dev libtesseract-dev tesseract-ocr-slv tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-hrv tesseract-ocr-ita tesseract-ocr-fra tesseract-ocr-nld tesseract-ocr-spa tesseract-ocr-hun tesseract-ocr-ces tesseract-ocr-slk tesseract-ocr-pol tesseract-ocr-osd libxml2-dev libxml2-utils libcairo2-dev libqpdf-dev libleptonica-dev fonts-dejavu-core zlib1g-dev libicu-dev libgmime-3.0-dev libtiff-dev libcurl4-nss-dev nss-plugin-pem libseccomp-dev
-APT_HOST := qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev libsodium-dev libbrotli-dev libgl-dev
+APT_HOST := qt6-base-dev qt6-webengine-dev qt6-webchannel-dev qt6-svg-dev qt6-declarative-dev libsodium-dev libbrotli-dev libgl-dev
 APT_TEST := chromium xvfb xauth trayer minisign xdotool x11-utils wrk poppler-utils
 APT_ALL := $(APT_BUILD) $(APT_SERVICE) $(APT_HOST) $(APT_TEST)
 
