@@ -1,5 +1,5 @@
-// The History page over a tenant of 100 000 invoices: how long from opening the page until its
-// first rows are on screen, in a real Chromium against the local service on the profile's ports.
+// The History page over a tenant of 1 000 000 invoices: how long from opening the page until its
+// first rows are on screen, against its goal, in a real Chromium against the local service on the profile's ports.
 // Each phase prints its time, so a slow run shows where the time went.
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -14,10 +14,11 @@ const configFile = `${root}/config/local.json`;
 const config = JSON.parse(readFileSync(configFile, 'utf8'));
 const demo = JSON.parse(readFileSync(`${root}/config/demo-organisation.json`, 'utf8'));
 const password = demo.tenants.flatMap((tenant) => tenant.users).find((user) => user.name === 'tenant.admin').password;
-const invoices = 100_000;
+const invoices = 1_000_000;
+const goalMs = 300;
 const runs = 5;
 // A run that hangs must still end, and take its service and data with it.
-const timeLimitMs = 5 * 60_000;
+const timeLimitMs = 10 * 60_000;
 const waitMs = 60_000;
 
 const shm = readFileSync('/proc/mounts', 'utf8').includes('/dev/shm') ? '/dev/shm' : '/tmp';
@@ -109,7 +110,15 @@ try {
     times.push(performance.now() - opened);
   }
   times.sort((a, b) => a - b);
-  console.log(`history: first rows with ${invoices} invoices in the tenant, median of ${runs}: ${times[runs >> 1].toFixed(0)} ms (best ${times[0].toFixed(0)} ms)`);
+  const median = times[runs >> 1];
+  console.log(
+    `history: first rows with ${invoices} invoices in the tenant, median of ${runs}: ${median.toFixed(0)} ms (best ${times[0].toFixed(0)} ms), ` +
+      `${(median / goalMs).toFixed(2)}× its goal of ${goalMs} ms`,
+  );
+  if (median > goalMs) {
+    console.error(`history: the first rows took longer than ${goalMs} ms`);
+    process.exitCode = 1;
+  }
 } finally {
   await browser.close();
 }
